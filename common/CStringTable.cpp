@@ -97,26 +97,33 @@ bool CStringTable::AddFile(const QString& strPath, int nOffset)
 {
     QFile file(strPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_strError = QStringLiteral("%1: %2").arg(strPath, file.errorString());
+        AddError(QStringLiteral("%1: %2").arg(strPath, file.errorString()));
         return false;
     }
     CEntries entries;
     QString strError;
     const bool bParsed = ParseFile(file.readAll(), entries, strError);
     if (!bParsed)
-        m_strError = QStringLiteral("%1: %2").arg(strPath, strError);
+        AddError(QStringLiteral("%1: %2").arg(strPath, strError));
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         const int nId = it.key() + nOffset;
         if (m_texts.contains(nId)) {
-            m_strError = QStringLiteral("%1: id %2 falls on id %3, which another file already holds")
-                             .arg(strPath)
-                             .arg(it.key())
-                             .arg(nId);
+            AddError(QStringLiteral("%1: id %2 falls on id %3, which another file already holds")
+                         .arg(strPath)
+                         .arg(it.key())
+                         .arg(nId));
             return false;
         }
         m_texts.insert(nId, it.value());
     }
     return bParsed;
+}
+
+void CStringTable::AddError(const QString& strError)
+{
+    if (!m_strError.isEmpty())
+        m_strError += u'\n';
+    m_strError += strError;
 }
 
 bool CStringTable::Load(const QString& strFolder, EProgram program)

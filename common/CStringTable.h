@@ -37,7 +37,8 @@ public:
     static QString ResourceFolder(EProgram program);
 
     // Reads every language file of a program from a folder. Returns false when a file is damaged
-    // or two texts land on the same id; what could be read is kept.
+    // or two texts land on the same id (errorString() has a line for each); what could be read
+    // is kept.
     bool Load(const QString& strFolder, EProgram program);
     QString errorString() const { return m_strError; }
 
@@ -47,6 +48,7 @@ public:
 
 private:
     bool AddFile(const QString& strPath, int nOffset);
+    void AddError(const QString& strError);
 
     QHash<int, QString> m_texts;
     QString m_strError;
