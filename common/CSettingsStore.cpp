@@ -112,8 +112,8 @@ QString CSettingsStore::FileName()
 
 void CSettingsStore::Warn(const QSettings& settings, QSettings::Status status, const QString& strWhat) const
 {
-    qCWarning(lcSettings, "The settings file %s %s: %s", qUtf8Printable(settings.fileName()), StatusText(status),
-              qUtf8Printable(strWhat));
+    qCWarning(lcSettings, "The settings file %s %s: %s", qUtf8Printable(settings.fileName()),
+              StatusText(status), qUtf8Printable(strWhat));
 }
 
 bool CSettingsStore::UsableForRead(const QSettings& settings) const
@@ -178,7 +178,8 @@ void CSettingsStore::Write(const char* szSection, const char* szName, const QVar
     settings.sync();
     MakeChangeVisible(settings.fileName(), before);
     if (settings.status() != QSettings::NoError)
-        Warn(settings, settings.status(), QStringLiteral("%1/%2 could not be written").arg(L1(szSection), L1(szName)));
+        Warn(settings, settings.status(),
+             QStringLiteral("%1/%2 could not be written").arg(L1(szSection), L1(szName)));
 }
 
 QString CSettingsStore::SystemFileName()

@@ -131,7 +131,8 @@ bool CStringTable::Load(const QString& strFolder, EProgram program)
     m_strError.clear();
     bool bOk = true;
     for (const CLanguageInfo& language : AllLanguages()) {
-        const QString strPath = strFolder + u'/' + QLatin1StringView(language.m_szCode) + QStringLiteral(".txt");
+        const QString strPath =
+            strFolder + u'/' + QLatin1StringView(language.m_szCode) + QStringLiteral(".txt");
         if (QFile::exists(strPath))
             bOk = AddFile(strPath, LanguageOffset(program, language)) && bOk;
     }

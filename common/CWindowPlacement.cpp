@@ -63,7 +63,8 @@ std::optional<CWindowPlacement> CWindowPlacement::Parse(QStringView text)
             return std::nullopt;
         const bool bUnsigned = n < 2;
         if (bUnsigned ? *nValue < -int64_t(std::numeric_limits<uint32_t>::max())
-                      : (*nValue < std::numeric_limits<int32_t>::min() || *nValue > std::numeric_limits<int32_t>::max()))
+                      : (*nValue < std::numeric_limits<int32_t>::min() ||
+                         *nValue > std::numeric_limits<int32_t>::max()))
             return std::nullopt;
         numbers[n] = *nValue;
     }

@@ -66,7 +66,8 @@ bool SetCLocale(int nLangId)
         return false;
     // setlocale leaves the locale as it was when the name is not installed.
     if (!std::setlocale(LC_ALL, pLanguage->m_szLocale)) {
-        qCDebug(lcTexts, "The locale %s is not installed; the C locale stays as it was", pLanguage->m_szLocale);
+        qCDebug(lcTexts, "The locale %s is not installed; the C locale stays as it was",
+                pLanguage->m_szLocale);
         return false;
     }
     return true;

@@ -86,7 +86,8 @@ inline constexpr CStringKey DefaultFile{kTracelistSection, "DefaultFile", "", kN
 } // namespace Tracelist
 
 namespace Spreadpane {
-inline constexpr CIntKey InitialNumBrowsers{kSpreadpaneSection, "InitialNumBrowsers", 2, kSpreadpane | kOptions};
+inline constexpr CIntKey InitialNumBrowsers{kSpreadpaneSection, "InitialNumBrowsers", 2,
+                                            kSpreadpane | kOptions};
 inline constexpr CIntKey Overlap{kSpreadpaneSection, "Overlap", 30, kSpreadpane | kOptions};
 inline constexpr CIntKey CloseOption{kSpreadpaneSection, "CloseOption", 2, kSpreadpane | kOptions};
 inline constexpr CIntKey ScrollStyle{kSpreadpaneSection, "ScrollStyle", 0, kSpreadpane | kOptions};
@@ -96,7 +97,8 @@ inline constexpr CIntKey CacheSlaves{kSpreadpaneSection, "CacheSlaves", 1, kSpre
 inline constexpr CIntKey CacheSlavesInOptions{kSpreadpaneSection, "CacheSlaves", 0, kOptions};
 inline constexpr CIntKey BringForthOnNavigate{kSpreadpaneSection, "BringForthOnNavigate", 0,
                                               kSpreadpane | kOptions};
-inline constexpr CIntKey BringForthOnDocComplete{kSpreadpaneSection, "BringForthOnDocComplete", 1, kSpreadpane};
+inline constexpr CIntKey BringForthOnDocComplete{kSpreadpaneSection, "BringForthOnDocComplete", 1,
+                                                 kSpreadpane};
 inline constexpr CIntKey BringForthOnDocCompleteInOptions{kSpreadpaneSection, "BringForthOnDocComplete", 0,
                                                           kOptions};
 inline constexpr CIntKey LockResize{kSpreadpaneSection, "LockResize", 1, kSpreadpane};

@@ -16,8 +16,7 @@ using namespace Twinora;
 
 namespace {
 
-template <typename TFunction>
-double NanosecondsPerCall(int nCalls, TFunction&& function)
+template <typename TFunction> double NanosecondsPerCall(int nCalls, TFunction&& function)
 {
     QElapsedTimer timer;
     timer.start();
@@ -47,17 +46,18 @@ int main(int argc, char** argv)
     constexpr int kWrites = 500;
     volatile int nSink = 0;
 
-    const double fStoreRead =
-        NanosecondsPerCall(kReads, [&](int) { nSink = nSink + store.GetProfileInt(Keys::Tracelist::FastTracking); });
+    const double fStoreRead = NanosecondsPerCall(
+        kReads, [&](int) { nSink = nSink + store.GetProfileInt(Keys::Tracelist::FastTracking); });
     const double fStringRead = NanosecondsPerCall(
         kReads, [&](int) { nSink = nSink + int(store.GetProfileString(Keys::Tracelist::Filters).size()); });
 
-    QSettings open(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quenrow"), QStringLiteral("Twinora"));
+    QSettings open(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quenrow"),
+                   QStringLiteral("Twinora"));
     const double fOpenRead = NanosecondsPerCall(
         kReads, [&](int) { nSink = nSink + open.value(QStringLiteral("Tracelist/FastTracking")).toInt(); });
 
-    const double fWrite =
-        NanosecondsPerCall(kWrites, [&](int i) { store.WriteProfileInt(Keys::Tracelist::OptionsChanged, i & 1); });
+    const double fWrite = NanosecondsPerCall(
+        kWrites, [&](int i) { store.WriteProfileInt(Keys::Tracelist::OptionsChanged, i & 1); });
 
     std::printf("settings file: %lld bytes, %zu values\n", QFileInfo(CSettingsStore::FileName()).size(),
                 AllUserSettings().size());

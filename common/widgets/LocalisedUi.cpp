@@ -56,7 +56,8 @@ void RelabelMenu(QMenu& menu, const CStringTable& texts, int nFirstId, int nOffs
     }
 }
 
-void RelabelMenuBar(QMenuBar& menuBar, const CStringTable& texts, std::span<const CPopupTexts> popups, int nOffset)
+void RelabelMenuBar(QMenuBar& menuBar, const CStringTable& texts, std::span<const CPopupTexts> popups,
+                    int nOffset)
 {
     const QList<QAction*> actions = menuBar.actions();
     size_t nPosition = 0;
@@ -72,8 +73,8 @@ void RelabelMenuBar(QMenuBar& menuBar, const CStringTable& texts, std::span<cons
     }
 }
 
-void RelabelDialog(QWidget& dialog, const CStringTable& texts, int nCaptionId, std::span<const CControlText> controls,
-                   int nOffset)
+void RelabelDialog(QWidget& dialog, const CStringTable& texts, int nCaptionId,
+                   std::span<const CControlText> controls, int nOffset)
 {
     dialog.setWindowTitle(texts.LoadString(nCaptionId + nOffset));
     for (const CControlText& control : controls) {
@@ -82,7 +83,8 @@ void RelabelDialog(QWidget& dialog, const CStringTable& texts, int nCaptionId, s
     }
 }
 
-void RelabelOkCancel(QDialogButtonBox& buttons, const CStringTable& texts, int nOkId, int nCancelId, int nOffset)
+void RelabelOkCancel(QDialogButtonBox& buttons, const CStringTable& texts, int nOkId, int nCancelId,
+                     int nOffset)
 {
     if (QPushButton* pOk = buttons.button(QDialogButtonBox::Ok))
         pOk->setText(texts.LoadString(nOkId + nOffset));

@@ -46,11 +46,12 @@ struct CControlText
     int m_nTextId;
 };
 
-void RelabelDialog(QWidget& dialog, const CStringTable& texts, int nCaptionId, std::span<const CControlText> controls,
-                   int nOffset);
+void RelabelDialog(QWidget& dialog, const CStringTable& texts, int nCaptionId,
+                   std::span<const CControlText> controls, int nOffset);
 
 // The OK and Cancel buttons of a dialog (Tracelist's dialogs use 63102 and 63103).
-void RelabelOkCancel(QDialogButtonBox& buttons, const CStringTable& texts, int nOkId, int nCancelId, int nOffset);
+void RelabelOkCancel(QDialogButtonBox& buttons, const CStringTable& texts, int nOkId, int nCancelId,
+                     int nOffset);
 
 // The status-bar prompt of a command: text command id + 1000 + offset, up to its first "\n".
 QString CommandPrompt(const CStringTable& texts, int nCommandId, int nOffset);

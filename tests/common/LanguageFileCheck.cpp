@@ -66,7 +66,8 @@ QStringList CheckLanguageFolder(const QString& strFolder, EProgram program)
     for (const CLanguageInfo& language : AllLanguages()) {
         if (language.m_nId == kEnglish)
             continue;
-        const QString strPath = strFolder + u'/' + QLatin1StringView(language.m_szCode) + QStringLiteral(".txt");
+        const QString strPath =
+            strFolder + u'/' + QLatin1StringView(language.m_szCode) + QStringLiteral(".txt");
         CStringTable::CEntries texts;
         if (!ReadFile(strPath, texts, problems))
             continue;

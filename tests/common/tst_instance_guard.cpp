@@ -108,12 +108,14 @@ private Q_SLOTS:
     {
         CInstanceGuard guard(kToolbar);
         QVERIFY(!guard.AlreadyExists());
-        QCOMPARE(guard.LockFileName(), Test::CTestHome::Instance().RuntimeDir() + u'/' + kToolbar + QStringLiteral(".lock"));
+        QCOMPARE(guard.LockFileName(),
+                 Test::CTestHome::Instance().RuntimeDir() + u'/' + kToolbar + QStringLiteral(".lock"));
     }
 
     void unusableFolderDoesNotStopTheProgram()
     {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Cannot open the instance lock")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("Cannot open the instance lock")));
         CInstanceGuard guard(kTracelist, m_pFolder->filePath(QStringLiteral("missing/folder")));
         QVERIFY(!guard.AlreadyExists());
     }

@@ -6,8 +6,8 @@
 using namespace Twinora;
 
 namespace {
-constexpr EProgram kPrograms[] = {EProgram::Tracelist, EProgram::Spreadpane, EProgram::Leapframe, EProgram::Options,
-                                  EProgram::Toolbar};
+constexpr EProgram kPrograms[] = {EProgram::Tracelist, EProgram::Spreadpane, EProgram::Leapframe,
+                                  EProgram::Options, EProgram::Toolbar};
 }
 
 // Every program's string files, as they are in the source tree.
@@ -40,9 +40,9 @@ private Q_SLOTS:
         for (const QString& strFolder : folders) {
             if (!QFile::exists(resources.filePath(strFolder + QStringLiteral("/en.txt"))))
                 continue;
-            const bool bKnown = std::any_of(std::begin(kPrograms), std::end(kPrograms), [&](EProgram program) {
-                return strFolder == ProgramResourceName(program);
-            });
+            const bool bKnown =
+                std::any_of(std::begin(kPrograms), std::end(kPrograms),
+                            [&](EProgram program) { return strFolder == ProgramResourceName(program); });
             QVERIFY2(bKnown, qPrintable(strFolder));
         }
     }

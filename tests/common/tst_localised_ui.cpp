@@ -94,8 +94,9 @@ private Q_SLOTS:
         RelabelMenuBar(bar, FrenchTable(), popups, kFrench);
 
         QCOMPARE(file.m_pMenu->title(), QStringLiteral("&Fichier"));
-        const QStringList expected = {QStringLiteral("&Nouveau\tCtrl+N"), QStringLiteral("&Ouvrir...\tCtrl+O"),
-                                      QStringLiteral("&Enregistrer\tCtrl+S"), QString(), QStringLiteral("&Quitter")};
+        const QStringList expected = {
+            QStringLiteral("&Nouveau\tCtrl+N"), QStringLiteral("&Ouvrir...\tCtrl+O"),
+            QStringLiteral("&Enregistrer\tCtrl+S"), QString(), QStringLiteral("&Quitter")};
         QStringList actual;
         for (QAction* pAction : file.m_items)
             actual << pAction->text();

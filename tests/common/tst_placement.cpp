@@ -44,18 +44,21 @@ private Q_SLOTS:
         QTest::newRow("an eleventh number") << "0,1,-1,-1,-1,-1,200,154,840,634,7" << true << normal;
         QTest::newRow("blanks before numbers") << " 0, 1,\t-1,-1,-1,-1,200,154,840,634" << true << normal;
         QTest::newRow("plus signs") << "+0,+1,-1,-1,-1,-1,+200,154,840,634" << true << normal;
-        QTest::newRow("maximised") << "0,3,-1,-1,-1,-1,10,20,110,220" << true << Placement(0, 3, 10, 20, 110, 220);
-        QTest::newRow("negative unsigned wraps") << "-1,1,-1,-1,-1,-1,200,154,840,634" << true
-                                                 << Placement(4294967295u, 1, 200, 154, 840, 634);
+        QTest::newRow("maximised") << "0,3,-1,-1,-1,-1,10,20,110,220" << true
+                                   << Placement(0, 3, 10, 20, 110, 220);
+        QTest::newRow("negative unsigned wraps")
+            << "-1,1,-1,-1,-1,-1,200,154,840,634" << true << Placement(4294967295u, 1, 200, 154, 840, 634);
         QTest::newRow("largest numbers") << "4294967295,1,-1,-1,-1,-1,-2147483648,0,2147483647,0" << true
                                          << Placement(4294967295u, 1, INT_MIN, 0, INT_MAX, 0);
         QTest::newRow("empty") << "" << false << CWindowPlacement();
         QTest::newRow("three numbers") << "0,1,-1" << false << CWindowPlacement();
         QTest::newRow("nine numbers") << "0,1,-1,-1,-1,-1,200,154,840" << false << CWindowPlacement();
-        QTest::newRow("blank before a comma") << "0 ,1,-1,-1,-1,-1,200,154,840,634" << false << CWindowPlacement();
+        QTest::newRow("blank before a comma")
+            << "0 ,1,-1,-1,-1,-1,200,154,840,634" << false << CWindowPlacement();
         QTest::newRow("a word") << "0,1,-1,-1,x,-1,200,154,840,634" << false << CWindowPlacement();
         QTest::newRow("semicolons") << "0;1;-1;-1;-1;-1;200;154;840;634" << false << CWindowPlacement();
-        QTest::newRow("beyond 32 bits") << "0,1,-1,-1,-1,-1,2147483648,154,840,634" << false << CWindowPlacement();
+        QTest::newRow("beyond 32 bits")
+            << "0,1,-1,-1,-1,-1,2147483648,154,840,634" << false << CWindowPlacement();
         QTest::newRow("sign alone") << "0,1,-,-1,-1,-1,200,154,840,634" << false << CWindowPlacement();
     }
 
@@ -74,8 +77,10 @@ private Q_SLOTS:
 
     void format()
     {
-        QCOMPARE(Placement(0, 1, 200, 154, 840, 634).Format(), QStringLiteral("0,1,-1,-1,-1,-1,200,154,840,634"));
-        QCOMPARE(Placement(4294967295u, 3, -5, -6, 7, 8).Format(), QStringLiteral("4294967295,3,-1,-1,-1,-1,-5,-6,7,8"));
+        QCOMPARE(Placement(0, 1, 200, 154, 840, 634).Format(),
+                 QStringLiteral("0,1,-1,-1,-1,-1,200,154,840,634"));
+        QCOMPARE(Placement(4294967295u, 3, -5, -6, 7, 8).Format(),
+                 QStringLiteral("4294967295,3,-1,-1,-1,-1,-5,-6,7,8"));
     }
 
     // A fresh installation: the default text gives a 640 × 480 window at (200, 154).
@@ -126,7 +131,8 @@ private Q_SLOTS:
             QTRY_VERIFY(window.isMaximized());
             SaveWindowPlacement(window, store, Keys::Tracelist::WindowPos);
         }
-        QCOMPARE(store.GetProfileString(Keys::Tracelist::WindowPos), QStringLiteral("0,3,-1,-1,-1,-1,100,110,600,510"));
+        QCOMPARE(store.GetProfileString(Keys::Tracelist::WindowPos),
+                 QStringLiteral("0,3,-1,-1,-1,-1,100,110,600,510"));
 
         QWidget window;
         QVERIFY(LoadWindowPlacement(window, store, Keys::Tracelist::WindowPos));
@@ -147,7 +153,8 @@ private Q_SLOTS:
         QTest::newRow("minimised") << Placement(0, 2, 10, 20, 410, 320) << int(Qt::WindowMinimized);
         QTest::newRow("minimised from maximised")
             << Placement(2, 2, 10, 20, 410, 320) << int(Qt::WindowMinimized | Qt::WindowMaximized);
-        QTest::newRow("hidden counts as normal") << Placement(0, 0, 10, 20, 410, 320) << int(Qt::WindowNoState);
+        QTest::newRow("hidden counts as normal")
+            << Placement(0, 0, 10, 20, 410, 320) << int(Qt::WindowNoState);
     }
 
     // The show state maps onto Qt's window states, and back.

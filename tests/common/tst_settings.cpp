@@ -80,11 +80,12 @@ constexpr CExpected kExpected[] = {
     {"Recent File List", "File4", kToolbar, false, 0, "", 0},
 };
 
-template <typename TKey>
-bool Matches(const TKey& key, const CExpected& expected)
+template <typename TKey> bool Matches(const TKey& key, const CExpected& expected)
 {
-    return qstrcmp(key.m_szSection, expected.m_szSection) == 0 && qstrcmp(key.m_szName, expected.m_szName) == 0 &&
-           (expected.m_nReader == kNoReader ? key.m_nReaders == kNoReader : (key.m_nReaders & expected.m_nReader));
+    return qstrcmp(key.m_szSection, expected.m_szSection) == 0 &&
+           qstrcmp(key.m_szName, expected.m_szName) == 0 &&
+           (expected.m_nReader == kNoReader ? key.m_nReaders == kNoReader
+                                            : (key.m_nReaders & expected.m_nReader));
 }
 
 const CSettingRef* FindKey(const CExpected& expected)
@@ -178,9 +179,10 @@ private Q_SLOTS:
     void tableHoldsNothingElse()
     {
         for (const CSettingRef& ref : AllUserSettings()) {
-            const bool bExpected = std::any_of(std::begin(kExpected), std::end(kExpected), [&](const CExpected& e) {
-                return std::visit([&](const auto* pKey) { return Matches(*pKey, e); }, ref);
-            });
+            const bool bExpected =
+                std::any_of(std::begin(kExpected), std::end(kExpected), [&](const CExpected& e) {
+                    return std::visit([&](const auto* pKey) { return Matches(*pKey, e); }, ref);
+                });
             const QByteArray name = std::visit(
                 [](const auto* pKey) { return QByteArray(pKey->m_szSection) + '/' + pKey->m_szName; }, ref);
             QVERIFY2(bExpected, name.constData());
@@ -259,7 +261,8 @@ private Q_SLOTS:
     {
         // Without quotes, Qt reads a text with commas as a list.
         WriteFile(CSettingsStore::FileName(), "[Tracelist]\nFilters=file, ftp ,mailto\n");
-        QCOMPARE(CSettingsStore().GetProfileString(Keys::Tracelist::Filters), QStringLiteral("file,ftp,mailto"));
+        QCOMPARE(CSettingsStore().GetProfileString(Keys::Tracelist::Filters),
+                 QStringLiteral("file,ftp,mailto"));
     }
 
     // Two programs at the same time: each sees the other's write at its next read, over the same
@@ -306,11 +309,13 @@ private Q_SLOTS:
         QFETCH(QByteArray, contents);
         WriteFile(CSettingsStore::FileName(), contents);
         CSettingsStore store;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be parsed: the defaults are used")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("cannot be parsed: the defaults are used")));
         QCOMPARE(store.GetProfileInt(Keys::Tracelist::AutoLoad), 1);
         QCOMPARE(store.GetProfileInt(Keys::Tracelist::AutoLoad), 1); // warned once only
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Tracelist/PageDesc is not written")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("Tracelist/PageDesc is not written")));
         store.WriteProfileInt(Keys::Tracelist::PageDesc, 0);
         QCOMPARE(ReadFile(CSettingsStore::FileName()), contents);
 
@@ -323,7 +328,8 @@ private Q_SLOTS:
         // Root can read any file, so the store's file is a folder here.
         QVERIFY(QDir().mkpath(CSettingsStore::FileName()));
         CSettingsStore store;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be read: the defaults are used")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("cannot be read: the defaults are used")));
         QCOMPARE(store.GetProfileString(Keys::Tracelist::WindowPos),
                  QStringLiteral("0,1,-1,-1,-1,-1,200,154,840,634"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is not written")));
@@ -353,7 +359,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, contents);
         QFETCH(int, expected);
         const QString strPath = CSettingsStore::SystemFileName();
-        QCOMPARE(strPath, Test::CTestHome::Instance().SystemConfig() + QStringLiteral("/Quenrow/Twinora.conf"));
+        QCOMPARE(strPath,
+                 Test::CTestHome::Instance().SystemConfig() + QStringLiteral("/Quenrow/Twinora.conf"));
         if (asFolder)
             QVERIFY(QDir().mkpath(strPath));
         else if (!contents.isEmpty())

@@ -108,7 +108,8 @@ private Q_SLOTS:
     {
         if (!LocaleInstalled("fr_FR.UTF-8") || !LocaleInstalled("ja_JP.UTF-8"))
             QSKIP("the locales are not installed (scripts/setup installs locales-all)");
-        const QString strSystem = Test::CTestHome::Instance().SystemConfig() + QStringLiteral("/Quenrow/Twinora.conf");
+        const QString strSystem =
+            Test::CTestHome::Instance().SystemConfig() + QStringLiteral("/Quenrow/Twinora.conf");
 
         WriteFile(strSystem, "[General]\nLanguage=1036\n");
         QCOMPARE(SelectLanguage(EProgram::Spreadpane), 3000);
@@ -129,14 +130,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("id");
         QTest::addColumn<QString>("text");
         QTest::newRow("plain") << QByteArray("5030 = &File\n") << "" << 5030 << "&File";
-        QTest::newRow("comments and blank lines") << QByteArray("# x\n\n  # y\n5030 = a\n") << "" << 5030 << "a";
+        QTest::newRow("comments and blank lines")
+            << QByteArray("# x\n\n  # y\n5030 = a\n") << "" << 5030 << "a";
         QTest::newRow("escapes") << QByteArray("1 = a\\tb\\nc\\rd\\\\e\n") << "" << 1 << "a\tb\nc\rd\\e";
         QTest::newRow("CRLF") << QByteArray("1 = a\r\n") << "" << 1 << "a";
         QTest::newRow("one blank skipped") << QByteArray("1 =  two \n") << "" << 1 << " two ";
         QTest::newRow("no blank") << QByteArray("1=x") << "" << 1 << "x";
         QTest::newRow("empty text") << QByteArray("1 =\n") << "" << 1 << "";
         QTest::newRow("equals in the text") << QByteArray("1 = a = b\n") << "" << 1 << "a = b";
-        QTest::newRow("UTF-8") << QByteArray("1 = \xed\x8c\x8c\xec\x9d\xbc\n") << "" << 1 << QStringLiteral("파일");
+        QTest::newRow("UTF-8") << QByteArray("1 = \xed\x8c\x8c\xec\x9d\xbc\n") << "" << 1
+                               << QStringLiteral("파일");
         QTest::newRow("no equals") << QByteArray("5030 &File\n") << "line 1: expected" << 0 << "";
         QTest::newRow("no id") << QByteArray("\n= x\n") << "line 2: expected" << 0 << "";
         QTest::newRow("id not a number") << QByteArray("File = x\n") << "line 1: expected" << 0 << "";
@@ -219,7 +222,8 @@ private Q_SLOTS:
 
         folder = CompleteFolder();
         folder[QStringLiteral("ja")] = "5030 = File && more\n5021 = &Y\\tCtrl+N\n5048 = Z\n";
-        QTest::newRow("mnemonic lost") << folder << "ja.txt: id 5030 has 0 \"&\" mnemonics, the English text 1";
+        QTest::newRow("mnemonic lost")
+            << folder << "ja.txt: id 5030 has 0 \"&\" mnemonics, the English text 1";
 
         folder = CompleteFolder();
         folder[QStringLiteral("ko")] = "5030 = &X\n5021 = &Y\\tStrg+N\n5048 = Z\n";
@@ -231,7 +235,8 @@ private Q_SLOTS:
 
         folder = CompleteFolder();
         folder[QStringLiteral("untranslated")] = "5048 = Twice\n";
-        QTest::newRow("untranslated id also translated") << folder << "untranslated.txt: id 5048 is also in en.txt";
+        QTest::newRow("untranslated id also translated")
+            << folder << "untranslated.txt: id 5048 is also in en.txt";
 
         folder = CompleteFolder();
         folder[QStringLiteral("en")] += "5130 = Too close\n";

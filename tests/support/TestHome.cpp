@@ -11,8 +11,7 @@ namespace {
 CTestHome* g_pInstance = nullptr;
 }
 
-CTestHome::CTestHome()
-    : m_dir(QDir::tempPath() + QStringLiteral("/twinora-test-XXXXXX"))
+CTestHome::CTestHome() : m_dir(QDir::tempPath() + QStringLiteral("/twinora-test-XXXXXX"))
 {
     const auto setFolder = [](const char* szVariable, const QString& strPath) {
         QDir().mkpath(strPath);
