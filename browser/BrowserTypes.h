@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMetaType>
+#include <QPair>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+
+namespace Twinora::Browser {
+
+class IBrowserWindow;
+
+// A counted reference to a browser window. It stays valid after the window has gone: reads then
+// give the last state and commands fail softly. Two references denote the same window exactly
+// when their ids are equal (IBrowserWindow::Id()).
+using CWindowRef = std::shared_ptr<IBrowserWindow>;
+
+// The frame an event is about. The top frame is the window itself (its id is the window's id);
+// child frames, same-origin or cross-origin, have ids of their own.
+struct CFrame
+{
+    QString m_strId;
+    QString m_strParentId; // empty for the top frame
+    bool m_bTop = false;
+};
+
+// Why a navigation starts, as far as the browser tells.
+enum class ENavigationCause
+{
+    Link,
+    Typed, // the address bar, or a program's navigate command
+    Script,
+    Form,
+    Reload,
+    BackForward,
+    Other,
+};
+
+// A navigation about to start. The window still shows the page being left, so its location
+// URL and name are those of that page while handlers run. A handler may set m_bCancel; the
+// page then stays as it is.
+struct CBeforeNavigate
+{
+    CFrame m_frame;
+    QString m_strUrl;
+    ENavigationCause m_eCause = ENavigationCause::Other;
+    QString m_strTargetFrame;
+    QByteArray m_method = "GET";
+    QByteArray m_postData;
+    QList<QPair<QByteArray, QByteArray>> m_headers;
+    bool m_bCancel = false;
+};
+
+// A page opens a window (window.open, target=_blank, a Ctrl-click turned into a tab).
+struct CNewWindow
+{
+    QString m_strUrl;
+    QString m_strOpenerId; // the window that opened it, when the browser says
+    bool m_bCancel = false;
+};
+
+// What navigate() is asked to do.
+struct CNavigateRequest
+{
+    QString m_strUrl;
+    int m_nFlags = 0;
+    QString m_strTargetFrame;
+    QByteArray m_postData; // POST when not empty
+    QList<QPair<QByteArray, QByteArray>> m_headers;
+};
+
+// What createWindow() is asked for. An empty URL opens the suite's home page.
+struct CCreateWindow
+{
+    QString m_strUrl;
+    QRect m_bounds; // empty: where the browser puts it
+    bool m_bVisible = true;
+};
+
+// The scrolling state of one frame's document.
+struct CScrollMetrics
+{
+    int m_nClientHeight = 0;
+    int m_nScrollTop = 0;
+    int m_nScrollLeft = 0;
+    int m_nScrollHeight = 0;
+};
+
+} // namespace Twinora::Browser
+
+Q_DECLARE_METATYPE(Twinora::Browser::CFrame)

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "BrowserTypes.h"
+
+#include <QList>
+#include <QObject>
+
+namespace Twinora::Browser {
+
+// The browser windows a program can reach (the suite's own browser, and a browser the user
+// started with remote debugging when a setting names it): the list of open windows, a window
+// reported the moment it opens and when it closes, and the creation of windows.
+class IBrowserHost : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~IBrowserHost() override = default;
+
+    // The open windows, in the order they were reported.
+    virtual QList<CWindowRef> Windows() const = 0;
+    virtual bool IsConnected() const = 0;
+
+    // Opens a window; WindowOpened reports it. Starts the suite's browser when none runs.
+    // Returns false at once when that is impossible (no browser installed, say), with the
+    // reason in errorString().
+    virtual bool CreateWindow(const CCreateWindow& request) = 0;
+    virtual QString errorString() const = 0;
+
+Q_SIGNALS:
+    void WindowOpened(const Twinora::Browser::CWindowRef& window);
+    // After the window's own Closed.
+    void WindowClosed(const Twinora::Browser::CWindowRef& window);
+    void Connected();
+    // The browser ended or the connection broke: every window has quit. The host reconnects
+    // when the browser comes back.
+    void Disconnected();
+
+protected:
+    IBrowserHost() = default;
+
+private:
+    Q_DISABLE_COPY_MOVE(IBrowserHost)
+};
+
+} // namespace Twinora::Browser

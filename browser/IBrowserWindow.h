@@ -1,0 +1,72 @@
+#pragma once
+
+#include "BrowserTypes.h"
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+namespace Twinora::Browser {
+
+// One browser window as the suite's programs see it (for Chromium: one page target).
+//
+// Reads are synchronous and cheap: they give the state mirrored from the browser's events.
+// Commands are asynchronous and never block the event loop; they return false at once when the
+// window has gone, and report a later failure through CommandFailed. Events arrive on the GUI
+// thread in the order the browser raised them. A handler may call back into the window, and may
+// drop its references: the layer keeps the window alive until the event has been delivered.
+class IBrowserWindow : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~IBrowserWindow() override = default;
+
+    virtual QString Id() const = 0;
+    bool IsSameWindow(const IBrowserWindow& other) const { return Id() == other.Id(); }
+
+    // The page shown: its address and its title (the address while it has no title).
+    virtual QString LocationUrl() const = 0;
+    virtual QString LocationName() const = 0;
+    // From the start to the end of loading the top frame's document.
+    virtual bool IsBusy() const = 0;
+    virtual bool IsVisible() const = 0;
+    virtual QRect Bounds() const = 0;
+    // False once the window has quit or its browser has gone.
+    virtual bool IsOpen() const = 0;
+
+    virtual bool Navigate(const CNavigateRequest& request) = 0;
+    virtual bool GoHome() = 0;
+    virtual bool Quit() = 0;
+    virtual bool SetVisible(bool bVisible) = 0;
+    virtual bool SetBounds(const QRect& bounds) = 0;
+    virtual bool BringToFront() = 0;
+
+    // The frames of the page, the top frame first.
+    virtual QList<CFrame> Frames() const = 0;
+    virtual CScrollMetrics Metrics(const QString& strFrameId) const = 0;
+    virtual bool ScrollTo(const QString& strFrameId, int nX, int nY) = 0;
+
+Q_SIGNALS:
+    void BeforeNavigate(Twinora::Browser::CBeforeNavigate& event);
+    void NavigateComplete(const Twinora::Browser::CFrame& frame, const QString& strUrl);
+    void DocumentComplete(const Twinora::Browser::CFrame& frame, const QString& strUrl);
+    // pushState, replaceState and #fragment changes: no document is loaded.
+    void NavigatedWithinDocument(const Twinora::Browser::CFrame& frame, const QString& strUrl);
+    void NewWindow(Twinora::Browser::CNewWindow& event);
+    void TitleChange(const QString& strTitle);
+    void DownloadBegin();
+    void DownloadComplete();
+    void Scrolled(const QString& strFrameId, const Twinora::Browser::CScrollMetrics& metrics);
+    // The window closed, or its browser ended or crashed.
+    void Closed();
+    void CommandFailed(const QString& strCommand, const QString& strError);
+
+protected:
+    IBrowserWindow() = default;
+
+private:
+    Q_DISABLE_COPY_MOVE(IBrowserWindow)
+};
+
+} // namespace Twinora::Browser
