@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+namespace Twinora::Test {
+
+// What the X server says of a window, read with the X utilities as a person at the desktop
+// would, rather than what Qt believes.
+
+// Runs a tool and returns what it printed, or an empty text when it failed.
+QString RunTool(const QString& strProgram, const QStringList& arguments);
+
+// The client area relative to the root window (so the frame a reparenting window manager puts
+// around it does not count), or a null rectangle while the window is not viewable.
+QRect XClientArea(quintptr nWindow);
+
+// The frame the window manager drew around a window (left, right, top, bottom), empty while it
+// has not framed it.
+QList<int> XFrameExtents(quintptr nWindow);
+
+// The window's _NET_WM_STATE atoms, e.g. "_NET_WM_STATE_MAXIMIZED_VERT".
+QStringList XWindowStates(quintptr nWindow);
+
+} // namespace Twinora::Test
