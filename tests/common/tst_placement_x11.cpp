@@ -44,7 +44,8 @@ private Q_SLOTS:
     void onTheSecondDisplay()
     {
         CSettingsStore store;
-        store.WriteProfileString(Keys::Tracelist::WindowPos, QStringLiteral("0,1,-1,-1,-1,-1,1400,100,1900,500"));
+        store.WriteProfileString(Keys::Tracelist::WindowPos,
+                                 QStringLiteral("0,1,-1,-1,-1,-1,1400,100,1900,500"));
         QWidget window;
         QVERIFY(LoadWindowPlacement(window, store, Keys::Tracelist::WindowPos));
         window.show();
@@ -69,7 +70,8 @@ private Q_SLOTS:
             QTRY_VERIFY(window.isMaximized());
             SaveWindowPlacement(window, store, Keys::Tracelist::WindowPos);
         }
-        QCOMPARE(store.GetProfileString(Keys::Tracelist::WindowPos), QStringLiteral("0,3,-1,-1,-1,-1,100,110,600,510"));
+        QCOMPARE(store.GetProfileString(Keys::Tracelist::WindowPos),
+                 QStringLiteral("0,3,-1,-1,-1,-1,100,110,600,510"));
 
         QWidget window;
         QVERIFY(LoadWindowPlacement(window, store, Keys::Tracelist::WindowPos));

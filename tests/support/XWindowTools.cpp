@@ -20,25 +20,28 @@ QString RunTool(const QString& strProgram, const QStringList& arguments)
 {
     QProcess process;
     process.start(strProgram, arguments);
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
         return {};
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
 QRect XClientArea(quintptr nWindow)
 {
-    const QString strInfo = RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(nWindow)});
+    const QString strInfo =
+        RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(nWindow)});
     if (!strInfo.contains(QStringLiteral("Map State: IsViewable")))
         return {};
     return QRect(Field(strInfo, QStringLiteral("Absolute upper-left X")),
-                 Field(strInfo, QStringLiteral("Absolute upper-left Y")), Field(strInfo, QStringLiteral("Width")),
-                 Field(strInfo, QStringLiteral("Height")));
+                 Field(strInfo, QStringLiteral("Absolute upper-left Y")),
+                 Field(strInfo, QStringLiteral("Width")), Field(strInfo, QStringLiteral("Height")));
 }
 
 QList<int> XFrameExtents(quintptr nWindow)
 {
-    const QString strProperty = RunTool(
-        QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(nWindow), QStringLiteral("_NET_FRAME_EXTENTS")});
+    const QString strProperty =
+        RunTool(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(nWindow), QStringLiteral("_NET_FRAME_EXTENTS")});
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(strProperty);
     if (!match.hasMatch())
@@ -51,8 +54,9 @@ QList<int> XFrameExtents(quintptr nWindow)
 
 QStringList XWindowStates(quintptr nWindow)
 {
-    const QString strProperty = RunTool(
-        QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(nWindow), QStringLiteral("_NET_WM_STATE")});
+    const QString strProperty =
+        RunTool(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(nWindow), QStringLiteral("_NET_WM_STATE")});
     const qsizetype nEquals = strProperty.indexOf(u'=');
     if (nEquals < 0)
         return {};

@@ -1,0 +1,166 @@
+#include "CFakeBrowserWindow.h"
+
+#include "CFakeBrowserHost.h"
+
+namespace Twinora::Browser {
+
+CFakeBrowserWindow::CFakeBrowserWindow(CFakeBrowserHost& host, const QString& strId, const QString& strUrl,
+                                       const QString& strTitle)
+    : m_host(host), m_strId(strId), m_strUrl(strUrl), m_strTitle(strTitle)
+{
+    m_frames.append(TopFrame());
+}
+
+bool CFakeBrowserWindow::Command(const QString& strCommand)
+{
+    if (!m_bOpen)
+        return false;
+    m_commands.append(strCommand);
+    return true;
+}
+
+// Commands are only recorded: the test plays what the browser would do next.
+bool CFakeBrowserWindow::Navigate(const CNavigateRequest& request)
+{
+    QString strCommand = QStringLiteral("Navigate ") + request.m_strUrl;
+    if (!request.m_strTargetFrame.isEmpty())
+        strCommand += QStringLiteral(" target=") + request.m_strTargetFrame;
+    if (!request.m_postData.isEmpty())
+        strCommand += QStringLiteral(" post=") + QString::fromUtf8(request.m_postData);
+    return Command(strCommand);
+}
+
+bool CFakeBrowserWindow::GoHome()
+{
+    return Command(QStringLiteral("GoHome"));
+}
+
+bool CFakeBrowserWindow::Quit()
+{
+    return Command(QStringLiteral("Quit"));
+}
+
+bool CFakeBrowserWindow::SetVisible(bool bVisible)
+{
+    if (!Command(QStringLiteral("SetVisible %1").arg(bVisible)))
+        return false;
+    m_bVisible = bVisible;
+    return true;
+}
+
+bool CFakeBrowserWindow::SetBounds(const QRect& bounds)
+{
+    if (!Command(QStringLiteral("SetBounds %1,%2 %3x%4")
+                     .arg(bounds.x())
+                     .arg(bounds.y())
+                     .arg(bounds.width())
+                     .arg(bounds.height())))
+        return false;
+    m_bounds = bounds;
+    return true;
+}
+
+bool CFakeBrowserWindow::BringToFront()
+{
+    return Command(QStringLiteral("BringToFront"));
+}
+
+CScrollMetrics CFakeBrowserWindow::Metrics(const QString& strFrameId) const
+{
+    return m_metrics.value(strFrameId, CScrollMetrics{m_bounds.height(), 0, 0, m_bounds.height()});
+}
+
+bool CFakeBrowserWindow::ScrollTo(const QString& strFrameId, int nX, int nY)
+{
+    if (!Command(QStringLiteral("ScrollTo %1 %2,%3").arg(strFrameId).arg(nX).arg(nY)))
+        return false;
+    CScrollMetrics metrics = Metrics(strFrameId);
+    metrics.m_nScrollLeft = nX;
+    metrics.m_nScrollTop = nY;
+    m_metrics.insert(strFrameId, metrics);
+    return true;
+}
+
+CFrame CFakeBrowserWindow::AddChildFrame(const QString& strId)
+{
+    const CFrame frame{strId, m_strId, false};
+    m_frames.append(frame);
+    return frame;
+}
+
+bool CFakeBrowserWindow::RaiseBeforeNavigate(const CFrame& frame, const QString& strUrl,
+                                             ENavigationCause eCause)
+{
+    CBeforeNavigate event;
+    event.m_frame = frame;
+    event.m_strUrl = strUrl;
+    event.m_eCause = eCause;
+    Q_EMIT BeforeNavigate(event);
+    return !event.m_bCancel;
+}
+
+void CFakeBrowserWindow::RaiseNavigateComplete(const CFrame& frame, const QString& strUrl)
+{
+    if (frame.m_bTop) {
+        m_strUrl = strUrl;
+        m_strTitle.clear();
+    }
+    Q_EMIT NavigateComplete(frame, strUrl);
+}
+
+void CFakeBrowserWindow::RaiseDocumentComplete(const CFrame& frame, const QString& strUrl)
+{
+    Q_EMIT DocumentComplete(frame, strUrl);
+}
+
+void CFakeBrowserWindow::RaiseWithinDocument(const CFrame& frame, const QString& strUrl)
+{
+    if (frame.m_bTop)
+        m_strUrl = strUrl;
+    Q_EMIT NavigatedWithinDocument(frame, strUrl);
+}
+
+void CFakeBrowserWindow::RaiseTitleChange(const QString& strTitle)
+{
+    m_strTitle = strTitle;
+    Q_EMIT TitleChange(LocationName());
+}
+
+bool CFakeBrowserWindow::RaiseNewWindow(const QString& strUrl)
+{
+    CNewWindow event;
+    event.m_strUrl = strUrl;
+    event.m_strOpenerId = m_strId;
+    Q_EMIT NewWindow(event);
+    return !event.m_bCancel;
+}
+
+bool CFakeBrowserWindow::Browse(const QString& strUrl, const QString& strTitle, ENavigationCause eCause)
+{
+    if (!m_bOpen || !RaiseBeforeNavigate(TopFrame(), strUrl, eCause))
+        return false;
+    m_bBusy = true;
+    RaiseNavigateComplete(TopFrame(), strUrl);
+    if (!m_bOpen)
+        return true;
+    RaiseTitleChange(strTitle);
+    if (!m_bOpen)
+        return true;
+    RaiseDocumentComplete(TopFrame(), strUrl);
+    m_bBusy = false;
+    return true;
+}
+
+void CFakeBrowserWindow::RaiseClosed()
+{
+    if (!m_bOpen)
+        return;
+    // Handlers may drop the last reference the code under test holds.
+    const std::shared_ptr<CFakeBrowserWindow> pKeep = m_host.FakeWindow(m_strId);
+    m_bOpen = false;
+    m_bBusy = false;
+    Q_EMIT Closed();
+    m_host.WindowHasClosed(m_strId);
+}
+
+} // namespace Twinora::Browser

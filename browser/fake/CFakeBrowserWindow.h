@@ -1,0 +1,82 @@
+#pragma once
+
+#include "IBrowserWindow.h"
+
+#include <QHash>
+#include <QStringList>
+
+namespace Twinora::Browser {
+
+class CFakeBrowserHost;
+
+// A scripted window for fast tests of the rules that watch browsers. The test plays the
+// browser: it raises events in the orders a real browser does (or in the awkward orders it
+// sometimes does) and reads back the commands the code under test sent.
+class CFakeBrowserWindow final : public IBrowserWindow
+{
+    Q_OBJECT
+
+public:
+    CFakeBrowserWindow(CFakeBrowserHost& host, const QString& strId, const QString& strUrl,
+                       const QString& strTitle);
+
+    QString Id() const override { return m_strId; }
+    QString LocationUrl() const override { return m_strUrl; }
+    QString LocationName() const override { return m_strTitle.isEmpty() ? m_strUrl : m_strTitle; }
+    bool IsBusy() const override { return m_bBusy; }
+    bool IsVisible() const override { return m_bVisible; }
+    QRect Bounds() const override { return m_bounds; }
+    bool IsOpen() const override { return m_bOpen; }
+
+    bool Navigate(const CNavigateRequest& request) override;
+    bool GoHome() override;
+    bool Quit() override;
+    bool SetVisible(bool bVisible) override;
+    bool SetBounds(const QRect& bounds) override;
+    bool BringToFront() override;
+
+    QList<CFrame> Frames() const override { return m_frames; }
+    CScrollMetrics Metrics(const QString& strFrameId) const override;
+    bool ScrollTo(const QString& strFrameId, int nX, int nY) override;
+
+    // The commands received, one line each ("Navigate http://…", "Quit", "BringToFront", …).
+    QStringList Commands() const { return m_commands; }
+    void ClearCommands() { m_commands.clear(); }
+    CFrame TopFrame() const { return {m_strId, {}, true}; }
+    CFrame AddChildFrame(const QString& strId);
+
+    // A cross-document navigation of the top frame, the way a browser reports it: before-navigate
+    // while the old page is shown, then (unless cancelled) the new address, busy, navigate-complete,
+    // the title, document-complete, not busy. Returns false when a handler cancelled it.
+    bool Browse(const QString& strUrl, const QString& strTitle,
+                ENavigationCause eCause = ENavigationCause::Link);
+
+    // The single steps, for the orders Browse does not play.
+    bool RaiseBeforeNavigate(const CFrame& frame, const QString& strUrl,
+                             ENavigationCause eCause = ENavigationCause::Link);
+    void RaiseNavigateComplete(const CFrame& frame, const QString& strUrl);
+    void RaiseDocumentComplete(const CFrame& frame, const QString& strUrl);
+    void RaiseWithinDocument(const CFrame& frame, const QString& strUrl);
+    void RaiseTitleChange(const QString& strTitle);
+    bool RaiseNewWindow(const QString& strUrl);
+    void SetBusy(bool bBusy) { m_bBusy = bBusy; }
+    // The window closes (the user closed it, or the browser went away).
+    void RaiseClosed();
+
+private:
+    bool Command(const QString& strCommand);
+
+    CFakeBrowserHost& m_host;
+    QString m_strId;
+    QString m_strUrl;
+    QString m_strTitle;
+    bool m_bBusy = false;
+    bool m_bVisible = true;
+    bool m_bOpen = true;
+    QRect m_bounds{0, 0, 800, 600};
+    QList<CFrame> m_frames;
+    QHash<QString, CScrollMetrics> m_metrics;
+    QStringList m_commands;
+};
+
+} // namespace Twinora::Browser

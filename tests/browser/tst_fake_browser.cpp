@@ -1,0 +1,119 @@
+// The scripted browser that the rules' tests stand on: it must raise events in a real browser's
+// order and survive what handlers do to it.
+
+#include "CFakeBrowserHost.h"
+#include "CFakeBrowserWindow.h"
+#include "TestMain.h"
+
+#include <QSignalSpy>
+
+using namespace Twinora::Browser;
+
+class CFakeBrowserTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Before-navigate sees the page being left; then the new page, its title, its completion.
+    void browseOrder()
+    {
+        CFakeBrowserHost host;
+        const auto pWindow = host.OpenWindow(QStringLiteral("http://a/"), QStringLiteral("A"));
+        QStringList events;
+        connect(pWindow.get(), &IBrowserWindow::BeforeNavigate, this, [&](CBeforeNavigate& event) {
+            events << QStringLiteral("before %1 leaving %2 (%3)")
+                          .arg(event.m_strUrl, pWindow->LocationUrl(), pWindow->LocationName());
+        });
+        connect(pWindow.get(), &IBrowserWindow::NavigateComplete, this,
+                [&](const CFrame& frame, const QString& strUrl) {
+                    events << QStringLiteral("navigated %1 top=%2 busy=%3")
+                                  .arg(strUrl)
+                                  .arg(frame.m_bTop)
+                                  .arg(pWindow->IsBusy());
+                });
+        connect(pWindow.get(), &IBrowserWindow::TitleChange, this,
+                [&](const QString& strTitle) { events << QStringLiteral("title ") + strTitle; });
+        connect(
+            pWindow.get(), &IBrowserWindow::DocumentComplete, this,
+            [&](const CFrame&, const QString& strUrl) { events << QStringLiteral("complete ") + strUrl; });
+
+        QVERIFY(pWindow->Browse(QStringLiteral("http://b/"), QStringLiteral("B")));
+        QCOMPARE(events, (QStringList{QStringLiteral("before http://b/ leaving http://a/ (A)"),
+                                      QStringLiteral("navigated http://b/ top=1 busy=1"),
+                                      QStringLiteral("title B"), QStringLiteral("complete http://b/")}));
+        QCOMPARE(pWindow->LocationUrl(), QStringLiteral("http://b/"));
+        QVERIFY(!pWindow->IsBusy());
+    }
+
+    void cancelledNavigation()
+    {
+        CFakeBrowserHost host;
+        const auto pWindow = host.OpenWindow(QStringLiteral("http://a/"), QStringLiteral("A"));
+        connect(pWindow.get(), &IBrowserWindow::BeforeNavigate, this,
+                [](CBeforeNavigate& event) { event.m_bCancel = true; });
+        QSignalSpy completed(pWindow.get(), &IBrowserWindow::NavigateComplete);
+        QVERIFY(!pWindow->Browse(QStringLiteral("http://b/"), QStringLiteral("B")));
+        QCOMPARE(completed.count(), 0);
+        QCOMPARE(pWindow->LocationUrl(), QStringLiteral("http://a/"));
+    }
+
+    // A handler that closes the window and drops every reference to it, inside an event.
+    void closedInsideAnEvent()
+    {
+        CFakeBrowserHost host;
+        CWindowRef pHeld = host.OpenWindow(QStringLiteral("http://a/"));
+        auto* pFake = static_cast<CFakeBrowserWindow*>(pHeld.get());
+        QSignalSpy closedByHost(&host, &IBrowserHost::WindowClosed);
+        int nTitles = 0;
+        connect(pFake, &IBrowserWindow::NavigateComplete, this, [&] {
+            pHeld.reset();
+            pFake->RaiseClosed();
+        });
+        connect(pFake, &IBrowserWindow::TitleChange, this, [&] { ++nTitles; });
+        QVERIFY(pFake->Browse(QStringLiteral("http://b/"), QStringLiteral("B")));
+        QCOMPARE(nTitles, 0);
+        QCOMPARE(closedByHost.count(), 1);
+        QVERIFY(host.Windows().isEmpty());
+    }
+
+    void commands()
+    {
+        CFakeBrowserHost host;
+        const auto pWindow = host.OpenWindow(QStringLiteral("http://a/"));
+        QVERIFY(pWindow->Navigate({QStringLiteral("http://c/"), 0, {}, QByteArrayLiteral("x=1"), {}}));
+        QVERIFY(pWindow->BringToFront());
+        QCOMPARE(pWindow->Commands(), (QStringList{QStringLiteral("Navigate http://c/ post=x=1"),
+                                                   QStringLiteral("BringToFront")}));
+        // Commands do not act by themselves: the test plays the browser.
+        QCOMPARE(pWindow->LocationUrl(), QStringLiteral("http://a/"));
+        pWindow->RaiseClosed();
+        QVERIFY(!pWindow->Quit());
+        QVERIFY(!pWindow->IsOpen());
+    }
+
+    void hostLifecycle()
+    {
+        CFakeBrowserHost host;
+        QSignalSpy opened(&host, &IBrowserHost::WindowOpened);
+        QVERIFY(host.CreateWindow({QStringLiteral("http://new/"), {}, true}));
+        QCOMPARE(opened.count(), 0); // reported later, never inside the call
+        QVERIFY(opened.wait());
+        QCOMPARE(host.Windows().size(), 1);
+        QCOMPARE(host.Windows().first()->LocationUrl(), QStringLiteral("http://new/"));
+
+        host.OpenWindow(QStringLiteral("http://other/"));
+        QSignalSpy closed(&host, &IBrowserHost::WindowClosed);
+        QSignalSpy disconnected(&host, &IBrowserHost::Disconnected);
+        host.KillBrowser();
+        QCOMPARE(closed.count(), 2);
+        QCOMPARE(disconnected.count(), 1);
+        QVERIFY(!host.IsConnected());
+
+        host.SetCanCreate(false, QStringLiteral("no browser"));
+        QVERIFY(!host.CreateWindow({}));
+        QCOMPARE(host.errorString(), QStringLiteral("no browser"));
+    }
+};
+
+TWINORA_TEST_GUILESS_MAIN(CFakeBrowserTest)
+#include "tst_fake_browser.moc"
