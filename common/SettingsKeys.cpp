@@ -56,6 +56,9 @@ const std::array kAllUserSettings = std::to_array<CSettingRef>({
     &RecentFiles::File2,
     &RecentFiles::File3,
     &RecentFiles::File4,
+    &Browser::Executable,
+    &Browser::HomePage,
+    &Browser::RemoteDebugging,
 });
 
 } // namespace

@@ -55,6 +55,7 @@ inline constexpr const char* kSpreadpaneSection = "Spreadpane";
 inline constexpr const char* kLeapframeSection = "Leapframe";
 inline constexpr const char* kToolbarSection = "Toolbar";
 inline constexpr const char* kRecentFileSection = "Recent File List";
+inline constexpr const char* kBrowserSection = "Browser";
 
 namespace Tracelist {
 inline constexpr CIntKey AutoLoad{kTracelistSection, "AutoLoad", 1, kTracelist | kOptions};
@@ -121,6 +122,19 @@ namespace Toolbar {
 inline constexpr CIntKey minimize{kToolbarSection, "minimize", 0, kToolbar};
 inline constexpr CStringKey ToolbarPos{kToolbarSection, "ToolbarPos", "", kToolbar};
 } // namespace Toolbar
+
+// The suite's browser, shared by the three browser programs and the browser host.
+namespace Browser {
+inline constexpr unsigned kBrowserPrograms = kTracelist | kSpreadpane | kLeapframe;
+// The browser's executable; empty: the first Chromium-family browser on PATH.
+inline constexpr CStringKey Executable{kBrowserSection, "Executable", "", kBrowserPrograms};
+// The address new windows open on; empty: the start page that comes with the suite.
+inline constexpr CStringKey HomePage{kBrowserSection, "HomePage", "", kBrowserPrograms};
+// A browser the user started with --remote-debugging-port, watched besides the suite's own:
+// its websocket address (ws://127.0.0.1:PORT/devtools/browser/…) or the path of its
+// DevToolsActivePort file. Empty: none.
+inline constexpr CStringKey RemoteDebugging{kBrowserSection, "RemoteDebugging", "", kBrowserPrograms};
+} // namespace Browser
 
 // The four most recently used files of Tracelist and Twinora Toolbar.
 namespace RecentFiles {

@@ -78,6 +78,9 @@ constexpr CExpected kExpected[] = {
     {"Recent File List", "File2", kToolbar, false, 0, "", 0},
     {"Recent File List", "File3", kTracelist, false, 0, "", 0},
     {"Recent File List", "File4", kToolbar, false, 0, "", 0},
+    {"Browser", "Executable", kTracelist, false, 0, "", 0},
+    {"Browser", "HomePage", kSpreadpane, false, 0, "", 0},
+    {"Browser", "RemoteDebugging", kLeapframe, false, 0, "", 0},
 };
 
 template <typename TKey> bool Matches(const TKey& key, const CExpected& expected)
