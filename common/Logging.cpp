@@ -2,6 +2,7 @@
 
 Q_LOGGING_CATEGORY(lcSettings, "twinora.settings", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcTexts, "twinora.texts", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcBrowser, "twinora.browser", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcInstance, "twinora.instance", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcTracelist, "twinora.tracelist", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcSpreadpane, "twinora.spreadpane", QtInfoMsg)

@@ -6,6 +6,7 @@
 // switched on, e.g. QT_LOGGING_RULES="twinora.*.debug=true"; warnings are shown.
 Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 Q_DECLARE_LOGGING_CATEGORY(lcTexts)
+Q_DECLARE_LOGGING_CATEGORY(lcBrowser)
 Q_DECLARE_LOGGING_CATEGORY(lcInstance)
 Q_DECLARE_LOGGING_CATEGORY(lcTracelist)
 Q_DECLARE_LOGGING_CATEGORY(lcSpreadpane)

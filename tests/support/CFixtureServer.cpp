@@ -60,7 +60,7 @@ QByteArray DecodeFormPart(QByteArray part)
 QList<std::pair<QString, QString>> ParseForm(QByteArrayView encoded)
 {
     QList<std::pair<QString, QString>> fields;
-    for (const QByteArray& item : QByteArray(encoded).split('&')) {
+    for (const QByteArray& item : encoded.toByteArray().split('&')) {
         if (item.isEmpty())
             continue;
         const qsizetype nEquals = item.indexOf('=');
@@ -150,7 +150,7 @@ CParsedHead ParseHead(QByteArrayView head)
         return parsed;
     };
 
-    const QList<QByteArray> lines = QByteArray(head).split('\n');
+    const QList<QByteArray> lines = head.toByteArray().split('\n');
     // Every line must end in CR LF. The head comes without its closing CR LF CR LF, so each line
     // but the last keeps a CR after the split at LF.
     QList<QByteArray> trimmed;
@@ -172,7 +172,8 @@ CParsedHead ParseHead(QByteArrayView head)
     const QByteArray& version = requestLine[2];
     if (!IsToken(method))
         return fail(400, QStringLiteral("The method is not a token."));
-    const bool bPrintableAscii = std::all_of(target.begin(), target.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+    const bool bPrintableAscii =
+        std::all_of(target.begin(), target.end(), [](char c) { return c > 0x20 && c < 0x7f; });
     if (!target.startsWith('/') || !bPrintableAscii || target.contains('#'))
         return fail(400, QStringLiteral("The target is not a path."));
     if (version != "HTTP/1.1" && version != "HTTP/1.0")
@@ -235,7 +236,8 @@ CParsedHead ParseHead(QByteArrayView head)
 
 QByteArray ErrorPage(int nStatus, const QString& strWhy)
 {
-    const QString strTitle = QString::number(nStatus) + QLatin1Char(' ') + QLatin1StringView(ReasonPhrase(nStatus));
+    const QString strTitle =
+        QString::number(nStatus) + QLatin1Char(' ') + QLatin1StringView(ReasonPhrase(nStatus));
     return QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>%1</title>"
                           "</head>\n<body><h1>%1</h1><p>%2</p></body></html>\n")
         .arg(strTitle, strWhy.toHtmlEscaped())
@@ -244,10 +246,11 @@ QByteArray ErrorPage(int nStatus, const QString& strWhy)
 
 QByteArray EchoPage(const CFixtureRequest& request)
 {
-    QString strHtml = QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-                                     "<link rel=\"icon\" href=\"data:,\"><title>Echo %1</title></head>\n<body>\n"
-                                     "<h1>Echo</h1>\n<dl>\n")
-                          .arg(request.m_strMethod.toHtmlEscaped());
+    QString strHtml =
+        QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                       "<link rel=\"icon\" href=\"data:,\"><title>Echo %1</title></head>\n<body>\n"
+                       "<h1>Echo</h1>\n<dl>\n")
+            .arg(request.m_strMethod.toHtmlEscaped());
     const auto addTerm = [&strHtml](const char* szId, const char* szTerm, const QString& strValue) {
         strHtml += QStringLiteral("<dt>%1</dt><dd id=\"%2\">%3</dd>\n")
                        .arg(QLatin1StringView(szTerm), QLatin1StringView(szId), strValue.toHtmlEscaped());
@@ -266,7 +269,8 @@ QByteArray EchoPage(const CFixtureRequest& request)
     if (request.Header("Content-Type").startsWith("application/x-www-form-urlencoded"))
         fields.append(ParseForm(request.m_body));
     for (const auto& [strName, strValue] : fields)
-        strHtml += QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n").arg(strName.toHtmlEscaped(), strValue.toHtmlEscaped());
+        strHtml += QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n")
+                       .arg(strName.toHtmlEscaped(), strValue.toHtmlEscaped());
     // Enough of the body to read; the record keeps all of it.
     constexpr qsizetype kShownBytes = 1024 * 1024;
     strHtml += QStringLiteral("</table>\n<h2>Body</h2>\n<pre id=\"body\">%1</pre>\n")
@@ -302,6 +306,14 @@ struct CFixtureServer::CReply
     QByteArray m_contentType = "text/html; charset=utf-8";
     QByteArray m_body;
     QList<std::pair<QByteArray, QByteArray>> m_headers;
+
+    static CReply Error(int nStatus, const QString& strWhy)
+    {
+        CReply reply;
+        reply.m_nStatus = nStatus;
+        reply.m_body = ErrorPage(nStatus, strWhy);
+        return reply;
+    }
 };
 
 // One accepted connection: its socket and what has been read of the request on it. A plain
@@ -391,7 +403,8 @@ void CFixtureServer::OnNewConnection()
 {
     while (QTcpSocket* pSocket = m_pServer->nextPendingConnection()) {
         auto* pConnection = new CConnection(pSocket, ++m_nConnections, this);
-        connect(pSocket, &QTcpSocket::readyRead, pConnection, [this, pConnection] { OnReadyRead(*pConnection); });
+        connect(pSocket, &QTcpSocket::readyRead, pConnection,
+                [this, pConnection] { OnReadyRead(*pConnection); });
         connect(pSocket, &QTcpSocket::disconnected, pConnection, &QObject::deleteLater);
         // Bytes that came with the connection.
         if (pSocket->bytesAvailable() > 0)
@@ -408,6 +421,7 @@ void CFixtureServer::OnReadyRead(CConnection& connection)
     // A client that sends on and on while a slow answer is pending is cut off rather than buffered
     // without end.
     if (connection.m_buffer.size() > kMaxHeaderBytes + kMaxBodyBytes) {
+        connection.m_bClosing = true;
         connection.m_pSocket->abort();
         connection.deleteLater();
         return;
@@ -421,8 +435,10 @@ void CFixtureServer::Process(CConnection& connection)
         QByteArray& buffer = connection.m_buffer;
         if (!connection.m_head) {
             // Empty lines before a request line are allowed (RFC 9112, 2.2).
-            while (buffer.startsWith("\r\n"))
+            while (buffer.startsWith("\r\n")) {
                 buffer.remove(0, 2);
+                connection.m_nScanned = 0;
+            }
             const qsizetype nEnd = buffer.indexOf("\r\n\r\n", qMax<qsizetype>(0, connection.m_nScanned - 3));
             if (nEnd < 0 ? buffer.size() > kMaxHeaderBytes : nEnd + 4 > kMaxHeaderBytes) {
                 Fail(connection, 431, QStringLiteral("The head of the request is over 64 KiB."));
@@ -475,18 +491,16 @@ void CFixtureServer::Dispatch(CConnection& connection, CFixtureRequest request, 
         return;
     }
     if (request.m_strMethod != u"GET" && request.m_strMethod != u"HEAD" && request.m_strMethod != u"POST") {
-        CReply reply{501, "text/html; charset=utf-8",
-                     ErrorPage(501, QStringLiteral("This server knows GET, HEAD and POST.")), {}};
-        Send(connection, reply, bHead, bKeepAlive);
+        Send(connection, CReply::Error(501, QStringLiteral("This server knows GET, HEAD and POST.")), bHead,
+             bKeepAlive);
         return;
     }
     if (request.m_strPath == u"/slow") {
         bool bOk = false;
         const int nDelayMs = request.QueryItem(QStringLiteral("ms")).toInt(&bOk);
         if (!bOk || nDelayMs < 0 || nDelayMs > kMaxDelayMs) {
-            CReply reply{400, "text/html; charset=utf-8",
-                         ErrorPage(400, QStringLiteral("/slow needs ms=0…%1.").arg(kMaxDelayMs)), {}};
-            Send(connection, reply, bHead, bKeepAlive);
+            Send(connection, CReply::Error(400, QStringLiteral("/slow needs ms=0…%1.").arg(kMaxDelayMs)),
+                 bHead, bKeepAlive);
             return;
         }
         connection.m_bBusy = true;
@@ -501,6 +515,8 @@ void CFixtureServer::Dispatch(CConnection& connection, CFixtureRequest request, 
         // The connection is the timer's context: a client that gives up takes the timer with it.
         QTimer::singleShot(nDelayMs, pConnection, [this, pConnection, reply, bHead, bKeepAlive] {
             pConnection->m_bBusy = false;
+            if (pConnection->m_bClosing)
+                return;
             Send(*pConnection, reply, bHead, bKeepAlive);
             Process(*pConnection);
         });
@@ -516,9 +532,9 @@ void CFixtureServer::Dispatch(CConnection& connection, CFixtureRequest request, 
 CFixtureServer::CReply CFixtureServer::FileReply(const CFixtureRequest& request) const
 {
     const auto error = [](int nStatus, const QString& strWhy) {
-        CReply reply{nStatus, "text/html; charset=utf-8", ErrorPage(nStatus, strWhy), {}};
+        CReply reply = CReply::Error(nStatus, strWhy);
         if (nStatus == 405)
-            reply.m_headers.append({"Allow", "GET, HEAD"});
+            reply.m_headers.emplaceBack("Allow", "GET, HEAD");
         return reply;
     };
     if (request.m_strMethod == u"POST")
@@ -545,7 +561,10 @@ CFixtureServer::CReply CFixtureServer::FileReply(const CFixtureRequest& request)
     QFile source(strCanonical);
     if (!source.open(QIODevice::ReadOnly))
         return error(404, QStringLiteral("Cannot read %1").arg(strPath));
-    return CReply{200, ContentType(strCanonical), source.readAll(), {}};
+    CReply reply;
+    reply.m_contentType = ContentType(strCanonical);
+    reply.m_body = source.readAll();
+    return reply;
 }
 
 CFixtureServer::CReply CFixtureServer::RedirectReply(const CFixtureRequest& request) const
@@ -558,28 +577,27 @@ CFixtureServer::CReply CFixtureServer::RedirectReply(const CFixtureRequest& requ
                             !strTo.startsWith(QStringLiteral("/\\"));
     const bool bThisServer = strTo.startsWith(Origin(EHost::Ip) + QLatin1Char('/')) ||
                              strTo.startsWith(Origin(EHost::Localhost) + QLatin1Char('/'));
-    if (!bLocalPath && !bThisServer) {
-        return CReply{400, "text/html; charset=utf-8",
-                      ErrorPage(400, QStringLiteral("/redirect needs to=/path, or a URL of this server.")), {}};
-    }
-    if (nStatus != 301 && nStatus != 302 && nStatus != 303 && nStatus != 307 && nStatus != 308) {
-        return CReply{400, "text/html; charset=utf-8",
-                      ErrorPage(400, QStringLiteral("/redirect knows status 301, 302, 303, 307, 308.")), {}};
-    }
+    if (!bLocalPath && !bThisServer)
+        return CReply::Error(400, QStringLiteral("/redirect needs to=/path, or a URL of this server."));
+    if (nStatus != 301 && nStatus != 302 && nStatus != 303 && nStatus != 307 && nStatus != 308)
+        return CReply::Error(400, QStringLiteral("/redirect knows status 301, 302, 303, 307, 308."));
+
     const QByteArray location = QUrl(strTo).toEncoded();
-    CReply reply{nStatus, "text/html; charset=utf-8",
-                 QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Moved</title>"
-                                "</head>\n<body><p><a href=\"%1\">%1</a></p></body></html>\n")
-                     .arg(QString::fromLatin1(location).toHtmlEscaped())
-                     .toUtf8(),
-                 {{"Location", location}}};
+    CReply reply;
+    reply.m_nStatus = nStatus;
+    reply.m_body =
+        QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                       "<title>Moved</title></head>\n<body><p><a href=\"%1\">%1</a></p></body></html>\n")
+            .arg(QString::fromLatin1(location).toHtmlEscaped())
+            .toUtf8();
+    reply.m_headers.emplaceBack("Location", location);
     return reply;
 }
 
 void CFixtureServer::Send(CConnection& connection, const CReply& reply, bool bHead, bool bKeepAlive)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.m_nStatus) + ' ' + ReasonPhrase(reply.m_nStatus) +
-                      "\r\nContent-Type: " + reply.m_contentType +
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.m_nStatus) + ' ' +
+                      ReasonPhrase(reply.m_nStatus) + "\r\nContent-Type: " + reply.m_contentType +
                       "\r\nContent-Length: " + QByteArray::number(reply.m_body.size()) +
                       // Every visit of a page reaches the server, so tests see every request.
                       "\r\nCache-Control: no-store\r\nConnection: " + (bKeepAlive ? "keep-alive" : "close") +
@@ -598,8 +616,7 @@ void CFixtureServer::Send(CConnection& connection, const CReply& reply, bool bHe
 
 void CFixtureServer::Fail(CConnection& connection, int nStatus, const QString& strWhy)
 {
-    const CReply reply{nStatus, "text/html; charset=utf-8", ErrorPage(nStatus, strWhy), {}};
-    Send(connection, reply, false, false);
+    Send(connection, CReply::Error(nStatus, strWhy), false, false);
 }
 
 void CFixtureServer::CloseAfterReply(CConnection& connection)

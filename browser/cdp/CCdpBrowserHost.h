@@ -1,0 +1,76 @@
+#pragma once
+
+#include "CCdpConnection.h"
+#include "IBrowserHost.h"
+#include "ICdpTransport.h"
+
+#include <QHash>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace Twinora::Browser {
+
+class CCdpBrowserWindow;
+
+// A Chromium browser reached through the DevTools protocol: every page target is a window. It
+// discovers targets (Target.setDiscoverTargets), attaches a flattened session to each page the
+// moment it appears, and reports it; a target that is destroyed, or a connection that ends,
+// closes windows. After a lost connection it tries again every two seconds.
+class CCdpBrowserHost final : public IBrowserHost
+{
+    Q_OBJECT
+
+public:
+    using CTransportFactory = std::function<std::unique_ptr<ICdpTransport>()>;
+    // Starts the browser when a window is wanted and none is reachable; returns false with a
+    // reason when it cannot.
+    using CBrowserStarter = std::function<bool(QString& strError)>;
+
+    explicit CCdpBrowserHost(CTransportFactory transportFactory, CBrowserStarter browserStarter = {});
+    ~CCdpBrowserHost() override;
+
+    // Connects (and, while the connection lasts, keeps the list of windows).
+    void Start();
+
+    QList<CWindowRef> Windows() const override;
+    bool IsConnected() const override { return m_bConnected; }
+    bool CreateWindow(const CCreateWindow& request) override;
+    QString errorString() const override { return m_strError; }
+
+    void SetHomePage(const QString& strUrl) { m_strHomePage = strUrl; }
+    QString HomePage() const { return m_strHomePage; }
+    CCdpConnection& Connection() { return m_connection; }
+    bool CanSend() const;
+
+private:
+    void OnOpened();
+    void OnClosed(const QString& strReason);
+    void OnEvent(const QString& strSessionId, const QString& strMethod, const QJsonObject& params);
+    void OnTargetCreated(const QJsonObject& targetInfo);
+    void OnAttached(const QJsonObject& targetInfo, const QString& strSessionId);
+    void CloseWindow(const QString& strTargetId);
+    void SendCreate(const CCreateWindow& request);
+
+    CTransportFactory m_transportFactory;
+    CBrowserStarter m_browserStarter;
+    std::unique_ptr<ICdpTransport> m_pTransport;
+    CCdpConnection m_connection;
+    QTimer m_reconnectTimer;
+    bool m_bConnected = false;
+    QString m_strError;
+    QString m_strHomePage = QStringLiteral("about:blank");
+
+    QList<std::shared_ptr<CCdpBrowserWindow>> m_windows; // in the order they were reported
+    QHash<QString, QString> m_sessionWindows;            // session id → target id, children too
+    QSet<QString> m_attaching;                           // target ids with an attach under way
+    QList<CCreateWindow> m_pendingCreates;               // asked for while not connected
+
+    friend class CCdpBrowserWindow;
+    void AddChildSession(const QString& strSessionId, const QString& strTargetId);
+    void RemoveSession(const QString& strSessionId);
+    std::shared_ptr<CCdpBrowserWindow> FindWindow(const QString& strTargetId) const;
+};
+
+} // namespace Twinora::Browser

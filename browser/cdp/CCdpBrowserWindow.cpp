@@ -1,0 +1,379 @@
+#include "CCdpBrowserWindow.h"
+
+#include "CCdpBrowserHost.h"
+#include "Logging.h"
+
+#include <QJsonArray>
+
+namespace Twinora::Browser {
+
+namespace {
+
+// Reports document.title of the top frame whenever it changes. The binding is captured at once,
+// before the page's own scripts run; what it reports is still the page's word, so the host only
+// accepts a string of sane size from a top frame's main world.
+const QString kTitleScript = QStringLiteral(R"js((() => {
+  if (window !== window.top) return;
+  const report = window.__twinoraTitle;
+  if (typeof report !== 'function') return;
+  let last = null;
+  const check = () => {
+    const title = document.title;
+    if (title !== last) { last = title; try { report(title); } catch (e) {} }
+  };
+  new MutationObserver(check).observe(document, {subtree: true, childList: true, characterData: true});
+  document.addEventListener('DOMContentLoaded', check);
+  check();
+})();)js");
+
+constexpr qsizetype kMaxTitle = 64 * 1024;
+
+ENavigationCause CauseOf(const QString& strReason, const QString& strNavigationType)
+{
+    if (strNavigationType.startsWith(QStringLiteral("reload")))
+        return ENavigationCause::Reload;
+    if (strNavigationType.startsWith(QStringLiteral("history")) ||
+        strNavigationType.startsWith(QStringLiteral("restore")))
+        return ENavigationCause::BackForward;
+    if (strReason == QStringLiteral("anchorClick"))
+        return ENavigationCause::Link;
+    if (strReason.startsWith(QStringLiteral("formSubmission")))
+        return ENavigationCause::Form;
+    if (strReason == QStringLiteral("reload"))
+        return ENavigationCause::Reload;
+    if (strReason.isEmpty())
+        return ENavigationCause::Typed; // the browser started it: the address bar or a command
+    return ENavigationCause::Script;
+}
+
+} // namespace
+
+CCdpBrowserWindow::CCdpBrowserWindow(CCdpBrowserHost& host, const QJsonObject& targetInfo,
+                                     const QString& strSessionId)
+    : m_pHost(&host), m_strTargetId(targetInfo.value(QStringLiteral("targetId")).toString()),
+      m_strSessionId(strSessionId), m_strOpenerId(targetInfo.value(QStringLiteral("openerId")).toString()),
+      m_strUrl(targetInfo.value(QStringLiteral("url")).toString()),
+      m_strTitle(targetInfo.value(QStringLiteral("title")).toString())
+{
+    // A page without a title is reported with its address as title.
+    if (m_strTitle == m_strUrl)
+        m_strTitle.clear();
+    FrameState(m_strTargetId).m_strUrl = m_strUrl;
+}
+
+void CCdpBrowserWindow::Setup()
+{
+    SetupSession(m_strSessionId, true);
+    SendToBrowser(QStringLiteral("Browser.getWindowForTarget"), {{QStringLiteral("targetId"), m_strTargetId}},
+                  [this](const CCdpReply& reply) {
+                      m_nWindowId = reply.m_result.value(QStringLiteral("windowId")).toInt();
+                      SetWindowBounds(reply.m_result.value(QStringLiteral("bounds")).toObject());
+                  });
+}
+
+void CCdpBrowserWindow::SetupSession(const QString& strSessionId, bool bTopSession)
+{
+    SendToPage(QStringLiteral("Page.enable"), {}, strSessionId);
+    SendToPage(QStringLiteral("Page.setLifecycleEventsEnabled"), {{QStringLiteral("enabled"), true}},
+               strSessionId);
+    SendToPage(QStringLiteral("Runtime.enable"), {}, strSessionId);
+    if (bTopSession) {
+        SendToPage(QStringLiteral("Runtime.addBinding"),
+                   {{QStringLiteral("name"), QLatin1StringView(kTitleBinding)}}, strSessionId);
+        SendToPage(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
+                   {{QStringLiteral("source"), kTitleScript}, {QStringLiteral("runImmediately"), true}},
+                   strSessionId);
+    }
+    // Cross-origin frames live in processes of their own: each comes as a target of its own,
+    // paused until its session is set up, so that none of its events is missed.
+    SendToPage(QStringLiteral("Target.setAutoAttach"),
+               {{QStringLiteral("autoAttach"), true},
+                {QStringLiteral("waitForDebuggerOnStart"), true},
+                {QStringLiteral("flatten"), true}},
+               strSessionId);
+    if (!bTopSession)
+        SendToPage(QStringLiteral("Runtime.runIfWaitingForDebugger"), {}, strSessionId);
+}
+
+bool CCdpBrowserWindow::SendToPage(const QString& strMethod, const QJsonObject& params,
+                                   const QString& strSessionId)
+{
+    if (!m_bOpen || !m_pHost || !m_pHost->CanSend())
+        return false;
+    QPointer<CCdpBrowserWindow> pThis(this);
+    m_pHost->Connection().Send(strMethod, params, strSessionId.isEmpty() ? m_strSessionId : strSessionId,
+                               [pThis, strMethod](const CCdpReply& reply) {
+                                   if (reply.IsError() && pThis && pThis->m_bOpen)
+                                       Q_EMIT pThis->CommandFailed(strMethod, reply.m_strError);
+                               });
+    return true;
+}
+
+bool CCdpBrowserWindow::SendToBrowser(const QString& strMethod, const QJsonObject& params,
+                                      std::function<void(const CCdpReply&)> onSuccess)
+{
+    if (!m_bOpen || !m_pHost || !m_pHost->CanSend())
+        return false;
+    QPointer<CCdpBrowserWindow> pThis(this);
+    m_pHost->Connection().Send(strMethod, params, {},
+                               [pThis, strMethod, onSuccess = std::move(onSuccess)](const CCdpReply& reply) {
+                                   if (!pThis || !pThis->m_bOpen)
+                                       return;
+                                   if (reply.IsError())
+                                       Q_EMIT pThis->CommandFailed(strMethod, reply.m_strError);
+                                   else if (onSuccess)
+                                       onSuccess(reply);
+                               });
+    return true;
+}
+
+void CCdpBrowserWindow::SetWindowBounds(const QJsonObject& bounds)
+{
+    if (bounds.contains(QStringLiteral("width")))
+        m_bounds = QRect(
+            bounds.value(QStringLiteral("left")).toInt(), bounds.value(QStringLiteral("top")).toInt(),
+            bounds.value(QStringLiteral("width")).toInt(), bounds.value(QStringLiteral("height")).toInt());
+    if (bounds.contains(QStringLiteral("windowState")))
+        m_bVisible = bounds.value(QStringLiteral("windowState")).toString() != QStringLiteral("minimized");
+}
+
+bool CCdpBrowserWindow::Navigate(const CNavigateRequest& request)
+{
+    if (!m_bOpen)
+        return false;
+    if (!request.m_postData.isEmpty()) {
+        Q_EMIT CommandFailed(QStringLiteral("Navigate"),
+                             QStringLiteral("posting data to a window is not supported yet"));
+        return false;
+    }
+    QJsonObject params{{QStringLiteral("url"), request.m_strUrl}};
+    if (!request.m_strTargetFrame.isEmpty()) {
+        for (const CFrameState& state : std::as_const(m_frames)) {
+            if (state.m_strName == request.m_strTargetFrame)
+                params.insert(QStringLiteral("frameId"), state.m_frame.m_strId);
+        }
+    }
+    return SendToPage(QStringLiteral("Page.navigate"), params);
+}
+
+bool CCdpBrowserWindow::GoHome()
+{
+    return m_pHost && Navigate({m_pHost->HomePage(), 0, {}, {}, {}});
+}
+
+bool CCdpBrowserWindow::Quit()
+{
+    return SendToBrowser(QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), m_strTargetId}});
+}
+
+bool CCdpBrowserWindow::SetVisible(bool bVisible)
+{
+    if (m_nWindowId == 0)
+        return false;
+    const QString strState = bVisible ? QStringLiteral("normal") : QStringLiteral("minimized");
+    return SendToBrowser(QStringLiteral("Browser.setWindowBounds"),
+                         {{QStringLiteral("windowId"), m_nWindowId},
+                          {QStringLiteral("bounds"), QJsonObject{{QStringLiteral("windowState"), strState}}}},
+                         [this, bVisible](const CCdpReply&) { m_bVisible = bVisible; });
+}
+
+bool CCdpBrowserWindow::SetBounds(const QRect& bounds)
+{
+    if (m_nWindowId == 0)
+        return false;
+    // A window state and a rectangle cannot go in one call: restore first, then place.
+    SendToBrowser(
+        QStringLiteral("Browser.setWindowBounds"),
+        {{QStringLiteral("windowId"), m_nWindowId},
+         {QStringLiteral("bounds"), QJsonObject{{QStringLiteral("windowState"), QStringLiteral("normal")}}}});
+    const QJsonObject rectangle{{QStringLiteral("left"), bounds.x()},
+                                {QStringLiteral("top"), bounds.y()},
+                                {QStringLiteral("width"), bounds.width()},
+                                {QStringLiteral("height"), bounds.height()}};
+    return SendToBrowser(QStringLiteral("Browser.setWindowBounds"),
+                         {{QStringLiteral("windowId"), m_nWindowId}, {QStringLiteral("bounds"), rectangle}},
+                         [this, bounds](const CCdpReply&) {
+                             m_bounds = bounds;
+                             m_bVisible = true;
+                         });
+}
+
+bool CCdpBrowserWindow::BringToFront()
+{
+    return SendToBrowser(QStringLiteral("Target.activateTarget"),
+                         {{QStringLiteral("targetId"), m_strTargetId}});
+}
+
+QList<CFrame> CCdpBrowserWindow::Frames() const
+{
+    QList<CFrame> frames;
+    for (const QString& strFrameId : m_frameOrder)
+        frames.append(m_frames.value(strFrameId).m_frame);
+    return frames;
+}
+
+CScrollMetrics CCdpBrowserWindow::Metrics(const QString&) const
+{
+    // The scroll reports come with Spreadpane's needs.
+    return {};
+}
+
+bool CCdpBrowserWindow::ScrollTo(const QString& strFrameId, int nX, int nY)
+{
+    for (auto it = m_mainWorlds.cbegin(); it != m_mainWorlds.cend(); ++it) {
+        if (it.value() == strFrameId)
+            return SendToPage(
+                QStringLiteral("Runtime.evaluate"),
+                {{QStringLiteral("expression"), QStringLiteral("scrollTo(%1, %2)").arg(nX).arg(nY)},
+                 {QStringLiteral("contextId"), it.key()}});
+    }
+    return false;
+}
+
+CCdpBrowserWindow::CFrameState& CCdpBrowserWindow::FrameState(const QString& strFrameId,
+                                                              const QString& strParentId)
+{
+    auto it = m_frames.find(strFrameId);
+    if (it == m_frames.end()) {
+        CFrameState state;
+        state.m_frame = {strFrameId, strFrameId == m_strTargetId ? QString() : strParentId,
+                         strFrameId == m_strTargetId};
+        it = m_frames.insert(strFrameId, state);
+        m_frameOrder.append(strFrameId);
+    } else if (!strParentId.isEmpty() && !it->m_frame.m_bTop) {
+        it->m_frame.m_strParentId = strParentId;
+    }
+    return it.value();
+}
+
+CFrame CCdpBrowserWindow::FrameOf(const QString& strFrameId) const
+{
+    const auto it = m_frames.constFind(strFrameId);
+    if (it != m_frames.cend())
+        return it->m_frame;
+    return {strFrameId, {}, strFrameId == m_strTargetId};
+}
+
+void CCdpBrowserWindow::OnTitleReported(const QJsonObject& params)
+{
+    const QJsonValue payload = params.value(QStringLiteral("payload"));
+    if (params.value(QStringLiteral("name")).toString() != QLatin1StringView(kTitleBinding) ||
+        !payload.isString())
+        return;
+    const int nContext = params.value(QStringLiteral("executionContextId")).toInt();
+    if (m_mainWorlds.value(nContext) != m_strTargetId)
+        return;
+    const QString strTitle = payload.toString();
+    if (strTitle.size() > kMaxTitle || strTitle == m_strTitle)
+        return;
+    m_strTitle = strTitle;
+    Q_EMIT TitleChange(LocationName());
+}
+
+void CCdpBrowserWindow::HandleEvent(const QString& strSessionId, const QString& strMethod,
+                                    const QJsonObject& params)
+{
+    if (!m_bOpen)
+        return;
+    // Handlers may close the window and drop every reference to it.
+    const std::shared_ptr<CCdpBrowserWindow> pKeep = m_pHost ? m_pHost->FindWindow(m_strTargetId) : nullptr;
+    const QString strFrameId = params.value(QStringLiteral("frameId")).toString();
+
+    if (strMethod == QStringLiteral("Page.frameRequestedNavigation")) {
+        // A navigation that opens a new tab or window is the new window's, not this frame's.
+        if (params.value(QStringLiteral("disposition")).toString() == QStringLiteral("currentTab"))
+            FrameState(strFrameId).m_strRequestReason = params.value(QStringLiteral("reason")).toString();
+    } else if (strMethod == QStringLiteral("Page.frameStartedNavigating")) {
+        const QString strType = params.value(QStringLiteral("navigationType")).toString();
+        if (strType == QStringLiteral("sameDocument") || strType == QStringLiteral("historySameDocument"))
+            return;
+        CFrameState& state = FrameState(strFrameId);
+        CBeforeNavigate event;
+        event.m_frame = state.m_frame;
+        event.m_strUrl = params.value(QStringLiteral("url")).toString();
+        event.m_eCause = CauseOf(std::exchange(state.m_strRequestReason, {}), strType);
+        Q_EMIT BeforeNavigate(event);
+    } else if (strMethod == QStringLiteral("Page.frameNavigated")) {
+        const QJsonObject frame = params.value(QStringLiteral("frame")).toObject();
+        const QString strId = frame.value(QStringLiteral("id")).toString();
+        CFrameState& state = FrameState(strId, frame.value(QStringLiteral("parentId")).toString());
+        state.m_strUrl = frame.value(QStringLiteral("url")).toString() +
+                         frame.value(QStringLiteral("urlFragment")).toString();
+        state.m_strName = frame.value(QStringLiteral("name")).toString();
+        state.m_strLoaderId = frame.value(QStringLiteral("loaderId")).toString();
+        const CFrame navigated = state.m_frame;
+        const QString strUrl = state.m_strUrl;
+        if (navigated.m_bTop) {
+            m_strUrl = strUrl;
+            m_strTitle.clear();
+        }
+        Q_EMIT NavigateComplete(navigated, strUrl);
+    } else if (strMethod == QStringLiteral("Page.navigatedWithinDocument")) {
+        const QString strUrl = params.value(QStringLiteral("url")).toString();
+        FrameState(strFrameId).m_strUrl = strUrl;
+        if (strFrameId == m_strTargetId)
+            m_strUrl = strUrl;
+        Q_EMIT NavigatedWithinDocument(FrameOf(strFrameId), strUrl);
+    } else if (strMethod == QStringLiteral("Page.lifecycleEvent")) {
+        if (params.value(QStringLiteral("name")).toString() != QStringLiteral("load"))
+            return;
+        const auto it = m_frames.constFind(strFrameId);
+        // The lifecycle of the document before the current one is replayed now and then.
+        if (it == m_frames.cend() || it->m_strLoaderId != params.value(QStringLiteral("loaderId")).toString())
+            return;
+        Q_EMIT DocumentComplete(it->m_frame, it->m_strUrl);
+    } else if (strMethod == QStringLiteral("Page.frameStartedLoading")) {
+        if (strFrameId == m_strTargetId && !m_bBusy) {
+            m_bBusy = true;
+            Q_EMIT DownloadBegin();
+        }
+    } else if (strMethod == QStringLiteral("Page.frameStoppedLoading")) {
+        if (strFrameId == m_strTargetId && m_bBusy) {
+            m_bBusy = false;
+            Q_EMIT DownloadComplete();
+        }
+    } else if (strMethod == QStringLiteral("Page.frameDetached")) {
+        // A frame that moves into a process of its own is "swapped": it stays, on its own session.
+        if (params.value(QStringLiteral("reason")).toString() == QStringLiteral("swap"))
+            return;
+        if (strFrameId != m_strTargetId && m_frames.remove(strFrameId))
+            m_frameOrder.removeOne(strFrameId);
+    } else if (strMethod == QStringLiteral("Runtime.executionContextCreated")) {
+        const QJsonObject context = params.value(QStringLiteral("context")).toObject();
+        const QJsonObject auxData = context.value(QStringLiteral("auxData")).toObject();
+        if (auxData.value(QStringLiteral("isDefault")).toBool())
+            m_mainWorlds.insert(context.value(QStringLiteral("id")).toInt(),
+                                auxData.value(QStringLiteral("frameId")).toString());
+    } else if (strMethod == QStringLiteral("Runtime.executionContextDestroyed")) {
+        m_mainWorlds.remove(params.value(QStringLiteral("executionContextId")).toInt());
+    } else if (strMethod == QStringLiteral("Runtime.bindingCalled")) {
+        if (strSessionId == m_strSessionId)
+            OnTitleReported(params);
+    } else if (strMethod == QStringLiteral("Target.attachedToTarget")) {
+        const QString strChild = params.value(QStringLiteral("sessionId")).toString();
+        const QJsonObject info = params.value(QStringLiteral("targetInfo")).toObject();
+        if (strChild.isEmpty() || !m_pHost)
+            return;
+        m_childSessions.insert(strChild);
+        m_pHost->AddChildSession(strChild, m_strTargetId);
+        if (info.value(QStringLiteral("type")).toString() == QStringLiteral("iframe"))
+            SetupSession(strChild, false);
+        else
+            SendToPage(QStringLiteral("Runtime.runIfWaitingForDebugger"), {}, strChild);
+    } else if (strMethod == QStringLiteral("Target.detachedFromTarget")) {
+        const QString strChild = params.value(QStringLiteral("sessionId")).toString();
+        if (m_childSessions.remove(strChild) && m_pHost)
+            m_pHost->RemoveSession(strChild);
+    }
+}
+
+void CCdpBrowserWindow::MarkClosed()
+{
+    if (!m_bOpen)
+        return;
+    m_bOpen = false;
+    m_bBusy = false;
+    Q_EMIT Closed();
+}
+
+} // namespace Twinora::Browser

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "IBrowserWindow.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSet>
+
+namespace Twinora::Browser {
+
+class CCdpBrowserHost;
+struct CCdpReply;
+
+// One Chromium page target, watched through a flattened session of its own (and one more
+// session per cross-origin frame, which runs in a process of its own). The state that reads
+// return is mirrored from the session's events:
+// - the address from Page.frameNavigated and Page.navigatedWithinDocument of the top frame;
+// - the title from a small script injected into every document, which reports document.title
+//   through a binding whenever it changes (the protocol has no title event of its own);
+// - busy from Page.frameStartedLoading to Page.frameStoppedLoading of the top frame.
+// Before-navigate comes from Page.frameStartedNavigating, which arrives while the page being
+// left is still the one shown.
+class CCdpBrowserWindow final : public IBrowserWindow
+{
+    Q_OBJECT
+
+public:
+    CCdpBrowserWindow(CCdpBrowserHost& host, const QJsonObject& targetInfo, const QString& strSessionId);
+
+    QString Id() const override { return m_strTargetId; }
+    QString LocationUrl() const override { return m_strUrl; }
+    QString LocationName() const override { return m_strTitle.isEmpty() ? m_strUrl : m_strTitle; }
+    bool IsBusy() const override { return m_bBusy; }
+    bool IsVisible() const override { return m_bVisible; }
+    QRect Bounds() const override { return m_bounds; }
+    bool IsOpen() const override { return m_bOpen; }
+
+    bool Navigate(const CNavigateRequest& request) override;
+    bool GoHome() override;
+    bool Quit() override;
+    bool SetVisible(bool bVisible) override;
+    bool SetBounds(const QRect& bounds) override;
+    bool BringToFront() override;
+
+    QList<CFrame> Frames() const override;
+    CScrollMetrics Metrics(const QString& strFrameId) const override;
+    bool ScrollTo(const QString& strFrameId, int nX, int nY) override;
+
+    // For the host.
+    QString SessionId() const { return m_strSessionId; }
+    QString OpenerId() const { return m_strOpenerId; }
+    void Setup();
+    void HandleEvent(const QString& strSessionId, const QString& strMethod, const QJsonObject& params);
+    void MarkClosed();
+
+    static constexpr const char* kTitleBinding = "__twinoraTitle";
+
+private:
+    struct CFrameState
+    {
+        CFrame m_frame;
+        QString m_strUrl;
+        QString m_strName;
+        QString m_strLoaderId;
+        QString m_strRequestReason; // of the navigation the page asked for, until it starts
+    };
+
+    bool SendToPage(const QString& strMethod, const QJsonObject& params, const QString& strSessionId = {});
+    bool SendToBrowser(const QString& strMethod, const QJsonObject& params,
+                       std::function<void(const CCdpReply&)> onSuccess = {});
+    void SetupSession(const QString& strSessionId, bool bTopSession);
+    void SetWindowBounds(const QJsonObject& bounds);
+    CFrameState& FrameState(const QString& strFrameId, const QString& strParentId = {});
+    CFrame FrameOf(const QString& strFrameId) const;
+    void OnTitleReported(const QJsonObject& params);
+
+    QPointer<CCdpBrowserHost> m_pHost;
+    QString m_strTargetId;
+    QString m_strSessionId;
+    QString m_strOpenerId;
+    QString m_strUrl;
+    QString m_strTitle;
+    bool m_bBusy = false;
+    bool m_bVisible = true;
+    bool m_bOpen = true;
+    QRect m_bounds;
+    int m_nWindowId = 0;
+    QHash<QString, CFrameState> m_frames;
+    QStringList m_frameOrder;
+    QSet<QString> m_childSessions;
+    // Execution contexts of the frames' main worlds: only those may report the title.
+    QHash<int, QString> m_mainWorlds;
+};
+
+} // namespace Twinora::Browser

@@ -1,0 +1,311 @@
+// The Chromium back end against a real headless Chromium browsing the fixture site, reached the
+// way a user's browser started with --remote-debugging-port is.
+
+#include "CCdpBrowserHost.h"
+#include "CCdpBrowserWindow.h"
+#include "CFixtureServer.h"
+#include "CHeadlessChromium.h"
+#include "CWebSocketTransport.h"
+#include "TestMain.h"
+
+#include <QJsonObject>
+#include <QSignalSpy>
+
+#include <memory>
+
+using namespace Twinora::Browser;
+using namespace Twinora::Test;
+
+namespace {
+
+// What a window raised, one line an event, with the state a handler would read at that moment.
+class CEventLog final : public QObject
+{
+public:
+    explicit CEventLog(IBrowserWindow& window)
+    {
+        connect(&window, &IBrowserWindow::BeforeNavigate, this, [this, &window](CBeforeNavigate& event) {
+            m_lines << QStringLiteral("before %1 %2 leaving %3 cause %4")
+                           .arg(Kind(event.m_frame), event.m_strUrl, window.LocationUrl())
+                           .arg(int(event.m_eCause));
+        });
+        connect(&window, &IBrowserWindow::NavigateComplete, this,
+                [this](const CFrame& frame, const QString& strUrl) {
+                    m_lines << QStringLiteral("navigated %1 %2").arg(Kind(frame), strUrl);
+                });
+        connect(&window, &IBrowserWindow::DocumentComplete, this,
+                [this](const CFrame& frame, const QString& strUrl) {
+                    m_lines << QStringLiteral("complete %1 %2").arg(Kind(frame), strUrl);
+                });
+        connect(&window, &IBrowserWindow::NavigatedWithinDocument, this,
+                [this](const CFrame& frame, const QString& strUrl) {
+                    m_lines << QStringLiteral("within %1 %2").arg(Kind(frame), strUrl);
+                });
+        connect(&window, &IBrowserWindow::TitleChange, this,
+                [this](const QString& strTitle) { m_lines << QStringLiteral("title ") + strTitle; });
+        connect(&window, &IBrowserWindow::Closed, this, [this] { m_lines << QStringLiteral("closed"); });
+    }
+
+    QStringList m_lines;
+
+    // The lines that start with one of the prefixes, in order.
+    QStringList Only(const QStringList& prefixes) const
+    {
+        QStringList lines;
+        for (const QString& strLine : m_lines) {
+            for (const QString& strPrefix : prefixes) {
+                if (strLine.startsWith(strPrefix))
+                    lines << strLine;
+            }
+        }
+        return lines;
+    }
+    qsizetype IndexOf(const QString& strLine) const { return m_lines.indexOf(strLine); }
+
+private:
+    static QString Kind(const CFrame& frame)
+    {
+        return frame.m_bTop ? QStringLiteral("top") : QStringLiteral("frame");
+    }
+};
+
+} // namespace
+
+class CCdpBrowserTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    CFixtureServer m_server{CFixtureServer::SiteFolder()};
+    std::unique_ptr<CHeadlessChromium> m_pChromium;
+    std::unique_ptr<CCdpBrowserHost> m_pHost;
+
+    QString Page(const QString& strPath) const { return m_server.Url(strPath).toString(); }
+
+    // A window of its own for one test, on a page, loaded.
+    std::shared_ptr<CCdpBrowserWindow> OpenWindow(const QString& strPath)
+    {
+        QSignalSpy opened(m_pHost.get(), &IBrowserHost::WindowOpened);
+        if (!m_pHost->CreateWindow({Page(strPath), {}, true}) || !opened.wait(15000))
+            return nullptr;
+        auto pWindow =
+            std::static_pointer_cast<CCdpBrowserWindow>(opened.first().first().value<CWindowRef>());
+        QSignalSpy complete(pWindow.get(), &IBrowserWindow::DocumentComplete);
+        if (pWindow->LocationUrl() != Page(strPath) || pWindow->IsBusy())
+            complete.wait(15000);
+        return pWindow;
+    }
+
+    // Runs a script in a window's page as if the user did it (a click counts as a gesture).
+    void Run(const CCdpBrowserWindow& window, const QString& strScript)
+    {
+        m_pHost->Connection().Send(
+            QStringLiteral("Runtime.evaluate"),
+            {{QStringLiteral("expression"), strScript}, {QStringLiteral("userGesture"), true}},
+            window.SessionId());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qRegisterMetaType<CWindowRef>();
+        QVERIFY2(m_server.Start(), qPrintable(m_server.ErrorString()));
+        m_pChromium = std::make_unique<CHeadlessChromium>();
+        QVERIFY2(m_pChromium->Start(), qPrintable(m_pChromium->errorString()));
+        const QUrl url = m_pChromium->WebSocketUrl();
+        m_pHost =
+            std::make_unique<CCdpBrowserHost>([url] { return std::make_unique<CWebSocketTransport>(url); });
+        QSignalSpy connected(m_pHost.get(), &IBrowserHost::Connected);
+        m_pHost->Start();
+        QVERIFY(connected.wait(15000));
+        // The page the browser started with is found without asking.
+        QTRY_COMPARE_WITH_TIMEOUT(m_pHost->Windows().size(), 1, 15000);
+    }
+
+    void cleanupTestCase()
+    {
+        m_pHost.reset();
+        m_pChromium.reset();
+    }
+
+    void endpointSetting()
+    {
+        QString strError;
+        QCOMPARE(CWebSocketTransport::ResolveEndpoint(m_pChromium->ActivePortFile(), strError),
+                 m_pChromium->WebSocketUrl());
+        QVERIFY(CWebSocketTransport::ResolveEndpoint(QStringLiteral("ws://192.0.2.1:9222/devtools/browser/x"),
+                                                     strError)
+                    .isEmpty());
+        QVERIFY(strError.contains(QStringLiteral("only ws:// addresses on this machine")));
+        QVERIFY(CWebSocketTransport::ResolveEndpoint(QStringLiteral("/no/such/file"), strError).isEmpty());
+    }
+
+    // Following a link: before-navigate while the page being left is shown, then the new page,
+    // its completion and its title.
+    void linkEvents()
+    {
+        const auto pWindow = OpenWindow(QStringLiteral("a.html"));
+        QVERIFY(pWindow);
+        QTRY_COMPARE_WITH_TIMEOUT(pWindow->LocationName(), QStringLiteral("Page A"), 15000);
+        CEventLog log(*pWindow);
+        Run(*pWindow, QStringLiteral("document.getElementById('next').click()"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.m_lines.contains(QStringLiteral("complete top ") + Page(QStringLiteral("b.html"))), 15000);
+        QTRY_COMPARE(pWindow->LocationName(), QStringLiteral("Page B"));
+        const QStringList expected = {QStringLiteral("before top %1 leaving %2 cause %3")
+                                          .arg(Page(QStringLiteral("b.html")), Page(QStringLiteral("a.html")))
+                                          .arg(int(ENavigationCause::Link)),
+                                      QStringLiteral("navigated top ") + Page(QStringLiteral("b.html")),
+                                      QStringLiteral("complete top ") + Page(QStringLiteral("b.html"))};
+        QCOMPARE(
+            log.Only({QStringLiteral("before"), QStringLiteral("navigated"), QStringLiteral("complete")}),
+            expected);
+        QVERIFY(log.IndexOf(QStringLiteral("title Page B")) > log.IndexOf(expected[1]));
+        QVERIFY(!pWindow->IsBusy());
+    }
+
+    void causes_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("cause");
+        QTest::newRow("typed") << "" << int(ENavigationCause::Typed);
+        QTest::newRow("script") << "location.href = 'c.html'" << int(ENavigationCause::Script);
+        QTest::newRow("form") << "document.querySelector('form').submit()" << int(ENavigationCause::Form);
+        QTest::newRow("reload") << "location.reload()" << int(ENavigationCause::Reload);
+    }
+
+    void causes()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, cause);
+        const auto pWindow = OpenWindow(QStringLiteral("form.html"));
+        QVERIFY(pWindow);
+        int nCause = -1;
+        QString strLeaving;
+        const QMetaObject::Connection connection =
+            connect(pWindow.get(), &IBrowserWindow::BeforeNavigate, this, [&](CBeforeNavigate& event) {
+                nCause = int(event.m_eCause);
+                strLeaving = pWindow->LocationUrl();
+            });
+        if (script.isEmpty())
+            QVERIFY(pWindow->Navigate({Page(QStringLiteral("c.html")), 0, {}, {}, {}}));
+        else
+            Run(*pWindow, script);
+        QTRY_VERIFY_WITH_TIMEOUT(nCause != -1, 15000);
+        disconnect(connection);
+        QCOMPARE(nCause, cause);
+        QCOMPARE(strLeaving, Page(QStringLiteral("form.html")));
+    }
+
+    // Frames of the page's own origin and of another origin (a process of its own) report their
+    // completion as frames; the top frame completes last.
+    void frames()
+    {
+        const auto pWindow = OpenWindow(QStringLiteral("index.html"));
+        QVERIFY(pWindow);
+        CEventLog log(*pWindow);
+        QVERIFY(pWindow->Navigate({Page(QStringLiteral("frames.html")), 0, {}, {}, {}}));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.m_lines.contains(QStringLiteral("complete top ") + Page(QStringLiteral("frames.html"))),
+            15000);
+        const QString strSame = QStringLiteral("complete frame ") + Page(QStringLiteral("frame.html"));
+        const QString strCross =
+            QStringLiteral("complete frame ") +
+            m_server.Url(QStringLiteral("frame.html"), CFixtureServer::EHost::Localhost).toString();
+        QTRY_VERIFY_WITH_TIMEOUT(log.m_lines.contains(strCross), 15000);
+        QVERIFY2(log.m_lines.contains(strSame), qPrintable(log.m_lines.join(u'\n')));
+        QVERIFY(log.IndexOf(strSame) <
+                log.IndexOf(QStringLiteral("complete top ") + Page(QStringLiteral("frames.html"))));
+        QCOMPARE(pWindow->Frames().size(), 3);
+        QVERIFY(pWindow->Frames().first().m_bTop);
+    }
+
+    void sameDocument()
+    {
+        const auto pWindow = OpenWindow(QStringLiteral("hash.html"));
+        QVERIFY(pWindow);
+        CEventLog log(*pWindow);
+        Run(*pWindow, QStringLiteral("document.getElementById('to-one').click()"));
+        QTRY_VERIFY_WITH_TIMEOUT(!log.Only({QStringLiteral("within")}).isEmpty(), 15000);
+        Run(*pWindow, QStringLiteral("document.getElementById('push').click()"));
+        QTRY_COMPARE_WITH_TIMEOUT(log.Only({QStringLiteral("within")}).size(), 2, 15000);
+        QCOMPARE(log.Only({QStringLiteral("before"), QStringLiteral("navigated")}), QStringList());
+        QCOMPARE(pWindow->LocationUrl(), Page(QStringLiteral("hash.html?pushed=1")));
+    }
+
+    void titles()
+    {
+        const auto pWindow = OpenWindow(QStringLiteral("title-change.html?ms=300"));
+        QVERIFY(pWindow);
+        QTRY_COMPARE_WITH_TIMEOUT(pWindow->LocationName(), QStringLiteral("Title after"), 15000);
+        QVERIFY(pWindow->Navigate({Page(QStringLiteral("title-zh.html")), 0, {}, {}, {}}));
+        QTRY_COMPARE_WITH_TIMEOUT(pWindow->LocationName(), QStringLiteral("中文标题"), 15000);
+    }
+
+    // What the page says through the title binding is the page's word: wrong types, huge texts
+    // and reports from frames are ignored.
+    void badTitleReports()
+    {
+        const auto pWindow = OpenWindow(QStringLiteral("frames.html"));
+        QVERIFY(pWindow);
+        QTRY_COMPARE_WITH_TIMEOUT(pWindow->LocationName(), QStringLiteral("Frames"), 15000);
+        Run(*pWindow, QStringLiteral("window.__twinoraTitle(12345)"));
+        Run(*pWindow, QStringLiteral("window.__twinoraTitle('x'.repeat(100000))"));
+        Run(*pWindow, QStringLiteral("frames[0].__twinoraTitle && frames[0].__twinoraTitle('from a frame')"));
+        Run(*pWindow, QStringLiteral("document.title = 'Real title'"));
+        QTRY_COMPARE_WITH_TIMEOUT(pWindow->LocationName(), QStringLiteral("Real title"), 15000);
+    }
+
+    // A page that opens a window: the opener hears of it before the window is reported.
+    void newWindow()
+    {
+        const auto pWindow = OpenWindow(QStringLiteral("popup.html"));
+        QVERIFY(pWindow);
+        QStringList order;
+        QString strOpener;
+        QObject scope;
+        connect(pWindow.get(), &IBrowserWindow::NewWindow, &scope, [&](CNewWindow& event) {
+            order << QStringLiteral("new window");
+            strOpener = event.m_strOpenerId;
+        });
+        connect(m_pHost.get(), &IBrowserHost::WindowOpened, &scope,
+                [&](const CWindowRef&) { order << QStringLiteral("opened"); });
+        Run(*pWindow, QStringLiteral("document.getElementById('open').click()"));
+        QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, 15000);
+        QCOMPARE(order, (QStringList{QStringLiteral("new window"), QStringLiteral("opened")}));
+        QCOMPARE(strOpener, pWindow->Id());
+    }
+
+    void quit()
+    {
+        const auto pWindow = OpenWindow(QStringLiteral("a.html"));
+        QVERIFY(pWindow);
+        QSignalSpy closed(pWindow.get(), &IBrowserWindow::Closed);
+        QSignalSpy closedByHost(m_pHost.get(), &IBrowserHost::WindowClosed);
+        QVERIFY(pWindow->Quit());
+        QVERIFY(closed.wait(15000));
+        QTRY_COMPARE(closedByHost.count(), 1);
+        QVERIFY(!pWindow->IsOpen());
+        QVERIFY(!pWindow->Navigate({Page(QStringLiteral("b.html")), 0, {}, {}, {}}));
+        QCOMPARE(pWindow->LocationUrl(), Page(QStringLiteral("a.html")));
+    }
+
+    // Last: a browser that dies takes every window with it, and the host says so.
+    void browserDies()
+    {
+        QVERIFY(OpenWindow(QStringLiteral("b.html")));
+        const QList<CWindowRef> windows = m_pHost->Windows();
+        QVERIFY(windows.size() >= 2);
+        QSignalSpy disconnected(m_pHost.get(), &IBrowserHost::Disconnected);
+        QSignalSpy closed(m_pHost.get(), &IBrowserHost::WindowClosed);
+        m_pChromium->Kill();
+        QVERIFY(disconnected.wait(15000));
+        QCOMPARE(closed.count(), windows.size());
+        for (const CWindowRef& pWindow : windows)
+            QVERIFY(!pWindow->IsOpen());
+        QVERIFY(m_pHost->Windows().isEmpty());
+    }
+};
+
+TWINORA_TEST_GUILESS_MAIN(CCdpBrowserTest)
+#include "tst_cdp_browser.moc"
