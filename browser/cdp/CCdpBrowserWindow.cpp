@@ -64,6 +64,15 @@ CCdpBrowserWindow::CCdpBrowserWindow(CCdpBrowserHost& host, const QJsonObject& t
 void CCdpBrowserWindow::Setup()
 {
     SetupSession(m_strSessionId, true);
+    // What happened before the session was listening: the frames, their documents and addresses.
+    if (m_pHost && m_pHost->CanSend()) {
+        QPointer<CCdpBrowserWindow> pThis(this);
+        m_pHost->Connection().Send(
+            QStringLiteral("Page.getFrameTree"), {}, m_strSessionId, [pThis](const CCdpReply& reply) {
+                if (pThis && pThis->m_bOpen && !reply.IsError())
+                    pThis->AdoptFrameTree(reply.m_result.value(QStringLiteral("frameTree")).toObject());
+            });
+    }
     SendToBrowser(QStringLiteral("Browser.getWindowForTarget"), {{QStringLiteral("targetId"), m_strTargetId}},
                   [this](const CCdpReply& reply) {
                       m_nWindowId = reply.m_result.value(QStringLiteral("windowId")).toInt();
@@ -244,6 +253,27 @@ CCdpBrowserWindow::CFrameState& CCdpBrowserWindow::FrameState(const QString& str
         it->m_frame.m_strParentId = strParentId;
     }
     return it.value();
+}
+
+void CCdpBrowserWindow::AdoptFrameTree(const QJsonObject& tree)
+{
+    const QJsonObject frame = tree.value(QStringLiteral("frame")).toObject();
+    const QString strId = frame.value(QStringLiteral("id")).toString();
+    if (!strId.isEmpty()) {
+        CFrameState& state = FrameState(strId, frame.value(QStringLiteral("parentId")).toString());
+        // Events that came since the request are newer than the tree.
+        if (state.m_strLoaderId.isEmpty()) {
+            state.m_strLoaderId = frame.value(QStringLiteral("loaderId")).toString();
+            state.m_strUrl = frame.value(QStringLiteral("url")).toString() +
+                             frame.value(QStringLiteral("urlFragment")).toString();
+            state.m_strName = frame.value(QStringLiteral("name")).toString();
+            if (state.m_frame.m_bTop)
+                m_strUrl = state.m_strUrl;
+        }
+    }
+    const QJsonArray children = tree.value(QStringLiteral("childFrames")).toArray();
+    for (const QJsonValue& child : children)
+        AdoptFrameTree(child.toObject());
 }
 
 CFrame CCdpBrowserWindow::FrameOf(const QString& strFrameId) const

@@ -74,6 +74,7 @@ private:
     CFrameState& FrameState(const QString& strFrameId, const QString& strParentId = {});
     CFrame FrameOf(const QString& strFrameId) const;
     void OnTitleReported(const QJsonObject& params);
+    void AdoptFrameTree(const QJsonObject& tree);
 
     QPointer<CCdpBrowserHost> m_pHost;
     QString m_strTargetId;

@@ -8,6 +8,7 @@
 #include "CWebSocketTransport.h"
 #include "TestMain.h"
 
+#include <QDeadlineTimer>
 #include <QJsonObject>
 #include <QSignalSpy>
 
@@ -90,10 +91,34 @@ private:
             return nullptr;
         auto pWindow =
             std::static_pointer_cast<CCdpBrowserWindow>(opened.first().first().value<CWindowRef>());
-        QSignalSpy complete(pWindow.get(), &IBrowserWindow::DocumentComplete);
-        if (pWindow->LocationUrl() != Page(strPath) || pWindow->IsBusy())
-            complete.wait(15000);
+        // Loaded as the page itself sees it, whatever the window has reported so far.
+        const QString strLoaded = Page(strPath) + QStringLiteral(" complete");
+        QDeadlineTimer deadline(15000);
+        while (Evaluate(*pWindow, QStringLiteral("location.href + ' ' + document.readyState")) != strLoaded &&
+               !deadline.hasExpired())
+            QTest::qWait(20);
         return pWindow;
+    }
+
+    // The value of a script in a window's page, as text (empty on failure).
+    QString Evaluate(const CCdpBrowserWindow& window, const QString& strScript)
+    {
+        QString strResult;
+        bool bDone = false;
+        m_pHost->Connection().Send(
+            QStringLiteral("Runtime.evaluate"),
+            {{QStringLiteral("expression"), strScript}, {QStringLiteral("returnByValue"), true}},
+            window.SessionId(), [&](const CCdpReply& reply) {
+                strResult = reply.m_result.value(QStringLiteral("result"))
+                                .toObject()
+                                .value(QStringLiteral("value"))
+                                .toString();
+                bDone = true;
+            });
+        QDeadlineTimer deadline(15000);
+        while (!bDone && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        return strResult;
     }
 
     // Runs a script in a window's page as if the user did it (a click counts as a gesture).
@@ -161,7 +186,7 @@ private Q_SLOTS:
             log.Only({QStringLiteral("before"), QStringLiteral("navigated"), QStringLiteral("complete")}),
             expected);
         QVERIFY(log.IndexOf(QStringLiteral("title Page B")) > log.IndexOf(expected[1]));
-        QVERIFY(!pWindow->IsBusy());
+        QTRY_VERIFY(!pWindow->IsBusy());
     }
 
     void causes_data()

@@ -1,0 +1,100 @@
+#include "CBrowserCommandLine.h"
+
+#include "CSettingsStore.h"
+#include "HostLogging.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <unistd.h>
+
+namespace Twinora::BrowserHost {
+
+CBrowserCommandLine::SEnvironment CBrowserCommandLine::SEnvironment::Current()
+{
+    SEnvironment environment;
+    environment.bRoot = ::geteuid() == 0;
+    environment.bWayland = qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1StringView("wayland") ||
+                           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return environment;
+}
+
+QStringList CBrowserCommandLine::Candidates()
+{
+    return {QStringLiteral("chromium"),       QStringLiteral("chromium-browser"),
+            QStringLiteral("google-chrome"),  QStringLiteral("google-chrome-stable"),
+            QStringLiteral("microsoft-edge"), QStringLiteral("brave-browser")};
+}
+
+QString CBrowserCommandLine::FindExecutable(QString* pError)
+{
+    const QString strSetting = CSettingsStore().GetProfileString(Keys::Browser::Executable).trimmed();
+    if (!strSetting.isEmpty()) {
+        QString strFound;
+        if (strSetting.contains(QLatin1Char('/'))) {
+            const QFileInfo info(strSetting);
+            if (info.isFile() && info.isExecutable())
+                strFound = info.absoluteFilePath();
+        } else {
+            strFound = QStandardPaths::findExecutable(strSetting);
+        }
+        if (strFound.isEmpty())
+            *pError = QStringLiteral("the browser set in %1 (Browser/Executable), %2, is not an executable")
+                          .arg(CSettingsStore::FileName(), strSetting);
+        return strFound;
+    }
+    const QStringList candidates = Candidates();
+    for (const QString& strName : candidates) {
+        const QString strFound = QStandardPaths::findExecutable(strName);
+        if (!strFound.isEmpty())
+            return strFound;
+    }
+    *pError = QStringLiteral("no browser found: looked on PATH for %1; install Chromium or set "
+                             "Browser/Executable in %2")
+                  .arg(candidates.join(QStringLiteral(", ")), CSettingsStore::FileName());
+    return {};
+}
+
+QString CBrowserCommandLine::HomePage()
+{
+    const QString strSetting = CSettingsStore().GetProfileString(Keys::Browser::HomePage).trimmed();
+    if (!strSetting.isEmpty()) {
+        const QUrl url = QUrl::fromUserInput(strSetting);
+        if (url.isValid() && !url.scheme().isEmpty())
+            return url.toString(QUrl::FullyEncoded);
+        qCWarning(lcBrowserHost, "The home page %s is not an address; using the start page",
+                  qUtf8Printable(strSetting));
+    }
+    return QStringLiteral("about:blank");
+}
+
+QStringList CBrowserCommandLine::Arguments(const QString& strProfile, bool bHeadless,
+                                           const QString& strStartUrl, const SEnvironment& environment)
+{
+    QStringList arguments{
+        QStringLiteral("--remote-debugging-pipe"), QStringLiteral("--user-data-dir=") + strProfile,
+        QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
+        QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
+        QStringLiteral("--disable-sync"), QStringLiteral("--disable-quic"),
+        // Back and forward then load afresh, so the programs see those navigations.
+        QStringLiteral("--disable-back-forward-cache")};
+    if (strStartUrl.isEmpty())
+        arguments << QStringLiteral("--no-startup-window");
+    if (environment.bRoot) {
+        // Chromium refuses to run as root inside its sandbox; --test-type hides the warning bar
+        // that would otherwise take height from every window.
+        arguments << QStringLiteral("--no-sandbox") << QStringLiteral("--test-type");
+    }
+    if (environment.bWayland && !bHeadless) {
+        // Windows can be placed only under X11.
+        arguments << QStringLiteral("--ozone-platform=x11");
+    }
+    if (bHeadless)
+        arguments << QStringLiteral("--headless=new") << QStringLiteral("--disable-gpu");
+    if (!strStartUrl.isEmpty())
+        arguments << strStartUrl;
+    return arguments;
+}
+
+} // namespace Twinora::BrowserHost

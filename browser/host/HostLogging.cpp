@@ -1,0 +1,3 @@
+#include "HostLogging.h"
+
+Q_LOGGING_CATEGORY(lcBrowserHost, "twinora.browser.host", QtInfoMsg)
