@@ -22,8 +22,8 @@ public:
     virtual bool IsConnected() const = 0;
 
     // Opens a window; WindowOpened reports it. Starts the suite's browser when none runs.
-    // Returns false at once when that is impossible (no browser installed, say), with the
-    // reason in errorString().
+    // Returns false at once when that is impossible, with the reason in errorString(); a
+    // failure found later (no browser installed, say) is reported by CreateFailed.
     virtual bool CreateWindow(const CCreateWindow& request) = 0;
     virtual QString errorString() const = 0;
 
@@ -32,6 +32,7 @@ Q_SIGNALS:
     // After the window's own Closed.
     void WindowClosed(const Twinora::Browser::CWindowRef& window);
     void Connected();
+    void CreateFailed(const QString& strError);
     // The browser ended or the connection broke: every window has quit. The host reconnects
     // when the browser comes back.
     void Disconnected();

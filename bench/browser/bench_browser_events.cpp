@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     CFigures direct;
     {
         const QUrl url = chromium.WebSocketUrl();
-        CCdpBrowserHost host([url] { return std::make_unique<CWebSocketTransport>(url); });
+        CCdpBrowserHost host([url](bool) { return std::make_unique<CWebSocketTransport>(url); });
         host.Start();
         if (!Measure(host, server, direct)) {
             std::fprintf(stderr, "bench: the direct websocket run failed\n");
@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     if (strSocket.isEmpty())
         return 0;
     CFigures relayed;
-    CCdpBrowserHost host([strSocket] { return std::make_unique<CLocalSocketTransport>(strSocket); });
+    CCdpBrowserHost host([strSocket](bool) { return std::make_unique<CLocalSocketTransport>(strSocket); });
     host.Start();
     if (!Measure(host, server, relayed)) {
         std::fprintf(stderr, "bench: the run through the browser host failed\n");

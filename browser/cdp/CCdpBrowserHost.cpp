@@ -7,8 +7,8 @@
 
 namespace Twinora::Browser {
 
-CCdpBrowserHost::CCdpBrowserHost(CTransportFactory transportFactory, CBrowserStarter browserStarter)
-    : m_transportFactory(std::move(transportFactory)), m_browserStarter(std::move(browserStarter))
+CCdpBrowserHost::CCdpBrowserHost(CTransportFactory transportFactory)
+    : m_transportFactory(std::move(transportFactory))
 {
     m_reconnectTimer.setInterval(2000);
     m_reconnectTimer.setSingleShot(true);
@@ -26,7 +26,7 @@ CCdpBrowserHost::~CCdpBrowserHost()
     for (const auto& pWindow : m_windows)
         pWindow->MarkClosed();
     if (m_pTransport)
-        m_pTransport->disconnect(this);
+        m_pTransport->disconnect();
 }
 
 bool CCdpBrowserHost::CanSend() const
@@ -34,11 +34,16 @@ bool CCdpBrowserHost::CanSend() const
     return m_bConnected && m_pTransport && m_pTransport->IsOpen();
 }
 
-void CCdpBrowserHost::Start()
+void CCdpBrowserHost::Connect(bool bStartBrowser)
 {
-    if (m_pTransport && (m_bConnected || m_pTransport->IsOpen()))
-        return;
-    m_pTransport = m_transportFactory();
+    if (m_pTransport) {
+        if (m_bConnected || !bStartBrowser)
+            return; // connected, or an attempt is under way
+        // An attempt that would not start the browser gives way to one that does.
+        m_pTransport->disconnect();
+        m_pTransport.release()->deleteLater();
+    }
+    m_pTransport = m_transportFactory(bStartBrowser);
     if (!m_pTransport)
         return;
     connect(m_pTransport.get(), &ICdpTransport::Opened, this, &CCdpBrowserHost::OnOpened);
@@ -65,6 +70,12 @@ void CCdpBrowserHost::OnClosed(const QString& strReason)
     m_bConnected = false;
     qCDebug(lcBrowser, "The connection to the browser ended: %s", qUtf8Printable(strReason));
     m_connection.FailPending(QStringLiteral("the connection to the browser ended: ") + strReason);
+    if (!m_pendingCreates.isEmpty()) {
+        m_pendingCreates.clear();
+        m_strError = strReason;
+        qCWarning(lcBrowser, "Could not open a browser window: %s", qUtf8Printable(strReason));
+        Q_EMIT CreateFailed(strReason);
+    }
     // A browser that dies counts as every window quitting.
     const QList<std::shared_ptr<CCdpBrowserWindow>> windows = m_windows;
     for (const auto& pWindow : windows)
@@ -72,7 +83,7 @@ void CCdpBrowserHost::OnClosed(const QString& strReason)
     m_sessionWindows.clear();
     m_attaching.clear();
     if (m_pTransport) {
-        m_pTransport->disconnect(this);
+        m_pTransport->disconnect();
         m_pTransport.release()->deleteLater();
     }
     if (bWasConnected)
@@ -103,15 +114,10 @@ bool CCdpBrowserHost::CreateWindow(const CCreateWindow& request)
         SendCreate(request);
         return true;
     }
-    if (m_browserStarter && !m_browserStarter(m_strError))
-        return false;
-    if (!m_browserStarter && !m_pTransport) {
-        m_strError = QStringLiteral("no browser is reachable");
-        return false;
-    }
+    // Sent once connected; a failure to reach or start the browser drops it (OnClosed).
     m_pendingCreates.append(request);
     m_reconnectTimer.stop();
-    Start();
+    Connect(true);
     return true;
 }
 

@@ -23,16 +23,16 @@ class CCdpBrowserHost final : public IBrowserHost
     Q_OBJECT
 
 public:
-    using CTransportFactory = std::function<std::unique_ptr<ICdpTransport>()>;
-    // Starts the browser when a window is wanted and none is reachable; returns false with a
-    // reason when it cannot.
-    using CBrowserStarter = std::function<bool(QString& strError)>;
+    // Makes the transport of each connection attempt. bStartBrowser is set when a window is
+    // wanted: the transport may then start the browser when none runs. Watching alone never
+    // starts one.
+    using CTransportFactory = std::function<std::unique_ptr<ICdpTransport>(bool bStartBrowser)>;
 
-    explicit CCdpBrowserHost(CTransportFactory transportFactory, CBrowserStarter browserStarter = {});
+    explicit CCdpBrowserHost(CTransportFactory transportFactory);
     ~CCdpBrowserHost() override;
 
     // Connects (and, while the connection lasts, keeps the list of windows).
-    void Start();
+    void Start() { Connect(false); }
 
     QList<CWindowRef> Windows() const override;
     bool IsConnected() const override { return m_bConnected; }
@@ -45,6 +45,7 @@ public:
     bool CanSend() const;
 
 private:
+    void Connect(bool bStartBrowser);
     void OnOpened();
     void OnClosed(const QString& strReason);
     void OnEvent(const QString& strSessionId, const QString& strMethod, const QJsonObject& params);
@@ -54,7 +55,6 @@ private:
     void SendCreate(const CCreateWindow& request);
 
     CTransportFactory m_transportFactory;
-    CBrowserStarter m_browserStarter;
     std::unique_ptr<ICdpTransport> m_pTransport;
     CCdpConnection m_connection;
     QTimer m_reconnectTimer;

@@ -139,7 +139,7 @@ private Q_SLOTS:
         QVERIFY2(m_pChromium->Start(), qPrintable(m_pChromium->errorString()));
         const QUrl url = m_pChromium->WebSocketUrl();
         m_pHost =
-            std::make_unique<CCdpBrowserHost>([url] { return std::make_unique<CWebSocketTransport>(url); });
+            std::make_unique<CCdpBrowserHost>([url](bool) { return std::make_unique<CWebSocketTransport>(url); });
         QSignalSpy connected(m_pHost.get(), &IBrowserHost::Connected);
         m_pHost->Start();
         QVERIFY(connected.wait(15000));
