@@ -1,8 +1,8 @@
 // How fast the browser layer reports what happens in Chromium: a window opened → WindowOpened,
 // and a navigation started → BeforeNavigate, as p50 and p95 over many runs, for each way of
 // reaching the browser that is available in this build: a direct websocket to a headless
-// Chromium (the baseline), and the suite's browser host (its relay) when TWINORA_BENCH_HOST_SOCKET
-// names its socket.
+// Chromium (the baseline), and the suite's browser host with its relay (started headless for the
+// run, and ended after it).
 
 #include "CCdpBrowserHost.h"
 #include "CFixtureServer.h"
@@ -14,10 +14,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -59,23 +61,30 @@ bool Measure(CCdpBrowserHost& host, const CFixtureServer& server, CFigures& figu
     if (!WaitFor([&] { return host.IsConnected(); }))
         return false;
     for (int i = 0; i < kRuns; ++i) {
+        // The window exists once the browser answers the command that opens it; from then on the
+        // time until it is reported is the layer's.
         CWindowRef pWindow;
         QElapsedTimer timer;
+        bool bCreated = false;
         const QMetaObject::Connection opened =
             QObject::connect(&host, &IBrowserHost::WindowOpened, &host, [&](const CWindowRef& pNew) {
-                if (!pWindow) {
+                if (!pWindow && bCreated) {
                     figures.m_opened.push_back(double(timer.nsecsElapsed()) / 1e6);
                     pWindow = pNew;
                 }
             });
-        timer.start();
-        host.CreateWindow({server.Url(QStringLiteral("a.html")).toString(), {}, true});
+        host.Connection().Send(QStringLiteral("Target.createTarget"),
+                               {{QStringLiteral("url"), server.Url(QStringLiteral("a.html")).toString()},
+                                {QStringLiteral("newWindow"), true}},
+                               {}, [&](const CCdpReply&) {
+                                   bCreated = true;
+                                   timer.start();
+                               });
         const bool bOpened = WaitFor([&] { return pWindow != nullptr; });
         QObject::disconnect(opened);
         if (!bOpened)
             return false;
-        WaitFor(
-            [&] { return pWindow->LocationUrl().endsWith(QStringLiteral("a.html")) && !pWindow->IsBusy(); });
+        WaitFor([&] { return pWindow->LocationUrl().endsWith(QStringLiteral("a.html")) && !pWindow->IsBusy(); });
 
         bool bStarted = false;
         const QMetaObject::Connection before =
@@ -107,9 +116,12 @@ void Print(const char* szName, const CFigures& figures)
 
 int main(int argc, char** argv)
 {
+    // A home of its own, so that the run neither meets a browser host the user runs nor
+    // touches the user's settings and profile.
     QTemporaryDir home;
-    for (const char* szVariable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+    for (const char* szVariable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
         qputenv(szVariable, home.path().toLocal8Bit());
+    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCoreApplication app(argc, argv);
 
     CFixtureServer server(CFixtureServer::SiteFolder());
@@ -132,16 +144,28 @@ int main(int argc, char** argv)
     }
     Print("direct websocket", direct);
 
-    const QString strSocket = qEnvironmentVariable("TWINORA_BENCH_HOST_SOCKET");
-    if (strSocket.isEmpty())
-        return 0;
+    // The suite's browser host (twinora-browser next to this program or on PATH), headless.
     CFigures relayed;
-    CCdpBrowserHost host([strSocket](bool) { return std::make_unique<CLocalSocketTransport>(strSocket); });
-    host.Start();
-    if (!Measure(host, server, relayed)) {
-        std::fprintf(stderr, "bench: the run through the browser host failed\n");
-        return 1;
+    qint64 nHost = 0;
+    {
+        CLocalSocketTransport* pTransport = nullptr;
+        CCdpBrowserHost host([&](bool) {
+            auto pNew = CLocalSocketTransport::ForSuiteHost(true, {QStringLiteral("--headless")});
+            pTransport = pNew.get();
+            return pNew;
+        });
+        host.Start();
+        const bool bMeasured = Measure(host, server, relayed);
+        nHost = pTransport ? pTransport->StartedHostId() : 0;
+        if (!bMeasured) {
+            std::fprintf(stderr, "bench: the run through the browser host failed\n");
+            if (nHost > 0)
+                ::kill(static_cast<pid_t>(nHost), SIGTERM);
+            return 1;
+        }
     }
+    if (nHost > 0)
+        ::kill(static_cast<pid_t>(nHost), SIGTERM);
     Print("browser host", relayed);
     std::printf("relay cost at p50: window %+.2f ms, before-navigate %+.2f ms\n",
                 Percentile(relayed.m_opened, 50) - Percentile(direct.m_opened, 50),

@@ -1,5 +1,6 @@
 #include "CCdpBrowserHost.h"
 
+#include "CBrowserCommandLine.h"
 #include "CCdpBrowserWindow.h"
 #include "Logging.h"
 
@@ -91,6 +92,11 @@ void CCdpBrowserHost::OnClosed(const QString& strReason)
     m_reconnectTimer.start();
 }
 
+QString CCdpBrowserHost::HomePage() const
+{
+    return m_strHomePage.isEmpty() ? BrowserHost::CBrowserCommandLine::HomePage() : m_strHomePage;
+}
+
 QList<CWindowRef> CCdpBrowserHost::Windows() const
 {
     QList<CWindowRef> windows;
@@ -123,7 +129,7 @@ bool CCdpBrowserHost::CreateWindow(const CCreateWindow& request)
 
 void CCdpBrowserHost::SendCreate(const CCreateWindow& request)
 {
-    QJsonObject params{{QStringLiteral("url"), request.m_strUrl.isEmpty() ? m_strHomePage : request.m_strUrl},
+    QJsonObject params{{QStringLiteral("url"), request.m_strUrl.isEmpty() ? HomePage() : request.m_strUrl},
                        {QStringLiteral("newWindow"), true}};
     if (!request.m_bounds.isEmpty()) {
         params.insert(QStringLiteral("left"), request.m_bounds.x());

@@ -39,8 +39,10 @@ public:
     bool CreateWindow(const CCreateWindow& request) override;
     QString errorString() const override { return m_strError; }
 
+    // The address new windows and GoHome open: the Browser/HomePage setting, else the suite's
+    // start page, unless set here.
     void SetHomePage(const QString& strUrl) { m_strHomePage = strUrl; }
-    QString HomePage() const { return m_strHomePage; }
+    QString HomePage() const;
     CCdpConnection& Connection() { return m_connection; }
     bool CanSend() const;
 
@@ -60,7 +62,7 @@ private:
     QTimer m_reconnectTimer;
     bool m_bConnected = false;
     QString m_strError;
-    QString m_strHomePage = QStringLiteral("about:blank");
+    QString m_strHomePage;
 
     QList<std::shared_ptr<CCdpBrowserWindow>> m_windows; // in the order they were reported
     QHash<QString, QString> m_sessionWindows;            // session id → target id, children too

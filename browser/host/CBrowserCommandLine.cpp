@@ -3,6 +3,7 @@
 #include "CSettingsStore.h"
 #include "HostLogging.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
@@ -66,6 +67,12 @@ QString CBrowserCommandLine::HomePage()
         qCWarning(lcBrowserHost, "The home page %s is not an address; using the start page",
                   qUtf8Printable(strSetting));
     }
+    // The start page that comes with the suite: share/twinora/ beside the programs' bin/, in the
+    // build tree as in an installation.
+    const QString strStart =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/twinora/start.html");
+    if (QFileInfo::exists(strStart))
+        return QUrl::fromLocalFile(QFileInfo(strStart).canonicalFilePath()).toString(QUrl::FullyEncoded);
     return QStringLiteral("about:blank");
 }
 
