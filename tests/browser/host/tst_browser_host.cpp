@@ -506,8 +506,9 @@ private Q_SLOTS:
                        QLatin1StringView("page");
         });
         QVERIFY(!created.isEmpty());
-        QCOMPARE(created.value(u"params").toObject().value(u"targetInfo").toObject().value(u"url").toString(),
-                 QStringLiteral("about:blank"));
+        // The start page that comes with the suite, beside the host's bin/ folder.
+        QVERIFY(created.value(u"params").toObject().value(u"targetInfo").toObject().value(u"url").toString().endsWith(
+            QLatin1StringView("/share/twinora/start.html")));
     }
 
     void theHostEndsWithTheBrowser()
@@ -559,7 +560,7 @@ private Q_SLOTS:
         QVERIFY(std::any_of(targets.begin(), targets.end(), [](const QJsonValue& target) {
             const QJsonObject info = target.toObject();
             return info.value(u"type").toString() == QLatin1StringView("page") &&
-                   info.value(u"url").toString() == QLatin1StringView("about:blank");
+                   info.value(u"url").toString().endsWith(QLatin1StringView("/share/twinora/start.html"));
         }));
         host.End();
         QCOMPARE(host.ExitCode(), 0);
