@@ -5,7 +5,11 @@
 #include "CBrowserHostLauncher.h"
 #include "CCdpBrowserHost.h"
 #include "CFixtureServer.h"
+#include "CHeadlessChromium.h"
 #include "CLocalSocketTransport.h"
+#include "CMultiBrowserHost.h"
+#include "CSettingsStore.h"
+#include "CWebSocketTransport.h"
 #include "IBrowserWindow.h"
 #include "TestMain.h"
 
@@ -15,6 +19,7 @@
 #include <csignal>
 #include <memory>
 
+using namespace Twinora;
 using namespace Twinora::Browser;
 using namespace Twinora::Test;
 
@@ -63,7 +68,7 @@ private:
 
     QString Page(const QString& strPath) const { return m_server.Url(strPath).toString(); }
 
-    static CWindowRef FindWindow(CCdpBrowserHost& host, const QString& strUrl)
+    static CWindowRef FindWindow(const IBrowserHost& host, const QString& strUrl)
     {
         for (const CWindowRef& pWindow : host.Windows()) {
             if (pWindow->LocationUrl() == strUrl)
@@ -123,6 +128,28 @@ private Q_SLOTS:
         QVERIFY(pWindow);
         QVERIFY(pWindow->IsOpen());
         QVERIFY(second.Host().IsConnected());
+    }
+
+    // A browser the user started with remote debugging is watched beside the suite's; new windows
+    // still open in the suite's.
+    void watchesTheUsersBrowserToo()
+    {
+        CHeadlessChromium users;
+        QVERIFY2(users.Start(), qPrintable(users.errorString()));
+        CSettingsStore().WriteProfileString(Keys::Browser::RemoteDebugging, users.ActivePortFile());
+        const auto pHosts = CMultiBrowserHost::ForPrograms({QStringLiteral("--headless")});
+        QTRY_VERIFY_WITH_TIMEOUT(FindWindow(*pHosts, QStringLiteral("about:blank")), 15000);
+
+        QVERIFY(pHosts->CreateWindow({Page(QStringLiteral("a.html")), {}, true}));
+        QTRY_VERIFY_WITH_TIMEOUT(FindWindow(*pHosts, Page(QStringLiteral("a.html"))), 20000);
+        const QUrl url = users.WebSocketUrl();
+        CCdpBrowserHost direct([url](bool) { return std::make_unique<CWebSocketTransport>(url); });
+        direct.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(direct.IsConnected() && !direct.Windows().isEmpty(), 15000);
+        QTest::qWait(200);
+        QCOMPARE(direct.Windows().size(), 1);
+        QVERIFY(!FindWindow(direct, Page(QStringLiteral("a.html"))));
+        CSettingsStore().WriteProfileString(Keys::Browser::RemoteDebugging, QString());
     }
 
     // The browser dies: every window quits for every program; when a browser comes back (here
