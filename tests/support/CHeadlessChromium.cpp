@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace Twinora::Test {
@@ -26,8 +27,12 @@ CHeadlessChromium::CHeadlessChromium()
     // Its chatter (D-Bus, GPU, crash reporting) is not the test's.
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.setStandardErrorFile(QProcess::nullDevice());
-    // A group of its own, so that the renderers end with it.
-    m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // A group of its own, so that the renderers end with it; and it ends when the test process
+    // does, however that ends.
+    m_process.setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
 }
 
 CHeadlessChromium::~CHeadlessChromium()
