@@ -138,8 +138,8 @@ private Q_SLOTS:
         m_pChromium = std::make_unique<CHeadlessChromium>();
         QVERIFY2(m_pChromium->Start(), qPrintable(m_pChromium->errorString()));
         const QUrl url = m_pChromium->WebSocketUrl();
-        m_pHost =
-            std::make_unique<CCdpBrowserHost>([url](bool) { return std::make_unique<CWebSocketTransport>(url); });
+        m_pHost = std::make_unique<CCdpBrowserHost>(
+            [url](bool) { return std::make_unique<CWebSocketTransport>(url); });
         QSignalSpy connected(m_pHost.get(), &IBrowserHost::Connected);
         m_pHost->Start();
         QVERIFY(connected.wait(15000));
@@ -197,14 +197,20 @@ private Q_SLOTS:
         QTest::newRow("script") << "location.href = 'c.html'" << int(ENavigationCause::Script);
         QTest::newRow("form") << "document.querySelector('form').submit()" << int(ENavigationCause::Form);
         QTest::newRow("reload") << "location.reload()" << int(ENavigationCause::Reload);
+        QTest::newRow("back") << "history.back()" << int(ENavigationCause::BackForward);
     }
 
     void causes()
     {
         QFETCH(QString, script);
         QFETCH(int, cause);
-        const auto pWindow = OpenWindow(QStringLiteral("form.html"));
+        // A page before the form, so that there is a page to go back to.
+        const auto pWindow = OpenWindow(QStringLiteral("a.html"));
         QVERIFY(pWindow);
+        QVERIFY(pWindow->Navigate({Page(QStringLiteral("form.html")), 0, {}, {}, {}}));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            Evaluate(*pWindow, QStringLiteral("location.href + ' ' + document.readyState")),
+            Page(QStringLiteral("form.html")) + QStringLiteral(" complete"), 15000);
         int nCause = -1;
         QString strLeaving;
         const QMetaObject::Connection connection =
@@ -243,6 +249,67 @@ private Q_SLOTS:
                 log.IndexOf(QStringLiteral("complete top ") + Page(QStringLiteral("frames.html"))));
         QCOMPARE(pWindow->Frames().size(), 3);
         QVERIFY(pWindow->Frames().first().m_bTop);
+    }
+
+    // A link followed inside a frame is that frame's navigation; a target=_top link in a frame of
+    // another origin navigates the window itself.
+    void framesNavigate()
+    {
+        const auto pWindow = OpenWindow(QStringLiteral("frames.html"));
+        QVERIFY(pWindow);
+        QTRY_COMPARE_WITH_TIMEOUT(pWindow->Frames().size(), 3, 15000);
+        CEventLog log(*pWindow);
+        Run(*pWindow,
+            QStringLiteral("document.getElementById('same').contentDocument.getElementById('self').click()"));
+        const QString strSameNext = Page(QStringLiteral("frame-next.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(log.m_lines.contains(QStringLiteral("complete frame ") + strSameNext),
+                                 15000);
+        QVERIFY2(log.m_lines.first().startsWith(QStringLiteral("before frame ") + strSameNext),
+                 qPrintable(log.m_lines.join(u'\n')));
+        QCOMPARE(pWindow->LocationUrl(), Page(QStringLiteral("frames.html")));
+
+        // The cross-origin frame is reached through its own session.
+        const CFrame cross = pWindow->Frames().last();
+        QVERIFY(!cross.m_bTop);
+        QCOMPARE(cross.m_strParentId, pWindow->Id());
+        log.m_lines.clear();
+        const QString strScript = QStringLiteral("document.getElementById('top').click()");
+        // Evaluate in the frame's own target: attach to it like the user clicking inside it.
+        bool bClicked = false;
+        m_pHost->Connection().Send(
+            QStringLiteral("Target.attachToTarget"),
+            {{QStringLiteral("targetId"), cross.m_strId}, {QStringLiteral("flatten"), true}}, {},
+            [&](const CCdpReply& reply) {
+                const QString strSession = reply.m_result.value(QStringLiteral("sessionId")).toString();
+                m_pHost->Connection().Send(
+                    QStringLiteral("Runtime.evaluate"),
+                    {{QStringLiteral("expression"), strScript}, {QStringLiteral("userGesture"), true}},
+                    strSession, [&](const CCdpReply&) { bClicked = true; });
+            });
+        QTRY_VERIFY_WITH_TIMEOUT(bClicked, 15000);
+        // Its relative link is of the frame's origin.
+        const QString strTop =
+            m_server.Url(QStringLiteral("b.html"), CFixtureServer::EHost::Localhost).toString();
+        QTRY_VERIFY2_WITH_TIMEOUT(log.m_lines.contains(QStringLiteral("complete top ") + strTop),
+                                  qPrintable(log.m_lines.join(u'\n')), 15000);
+        QVERIFY2(log.m_lines.first().startsWith(QStringLiteral("before top ") + strTop +
+                                                QStringLiteral(" leaving ") +
+                                                Page(QStringLiteral("frames.html"))),
+                 qPrintable(log.m_lines.join(u'\n')));
+    }
+
+    void windowCommands()
+    {
+        const auto pWindow = OpenWindow(QStringLiteral("a.html"));
+        QVERIFY(pWindow);
+        QTRY_VERIFY_WITH_TIMEOUT(!pWindow->Bounds().isEmpty(), 15000);
+        QSignalSpy failed(pWindow.get(), &IBrowserWindow::CommandFailed);
+        QVERIFY(pWindow->SetBounds(QRect(40, 50, 700, 500)));
+        QTRY_COMPARE_WITH_TIMEOUT(pWindow->Bounds(), QRect(40, 50, 700, 500), 15000);
+        QVERIFY(pWindow->BringToFront());
+        QVERIFY(pWindow->GoHome());
+        QTRY_VERIFY_WITH_TIMEOUT(pWindow->LocationUrl() != Page(QStringLiteral("a.html")), 15000);
+        QCOMPARE(failed.count(), 0);
     }
 
     void sameDocument()
