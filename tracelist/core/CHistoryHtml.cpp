@@ -1,5 +1,6 @@
 #include "CHistoryHtml.h"
 
+#include "CChunkedWriter.h"
 #include "CLinkTree.h"
 
 #include <QIODevice>
@@ -43,42 +44,18 @@ bool IsControl(QChar c)
     return c.unicode() < 0x20 || c.unicode() == 0x7F;
 }
 
-class CHtmlWriter final
+class CHtmlWriter final : public CChunkedWriter
 {
 public:
-    static constexpr qsizetype ChunkSize = qsizetype{1} << 20;
-
-    explicit CHtmlWriter(QIODevice& out) : m_out(out) {}
+    explicit CHtmlWriter(QIODevice& out) : CChunkedWriter(out) {}
 
     void Line(int nLevel, const QString& strLine)
     {
         m_buffer.append(4 * std::min(nLevel, kMaxIndentLevel), ' ');
         m_buffer.append(strLine.toUtf8());
         m_buffer.append('\n');
-        if (m_buffer.size() >= ChunkSize)
-            Flush();
+        FlushIfFull();
     }
-    bool Finish(QString& strError)
-    {
-        Flush();
-        strError = m_strError;
-        return m_strError.isEmpty();
-    }
-
-private:
-    void Flush()
-    {
-        if (m_strError.isEmpty() && !m_buffer.isEmpty() && m_out.write(m_buffer) != m_buffer.size()) {
-            m_strError = m_out.errorString();
-            if (m_strError.isEmpty())
-                m_strError = QStringLiteral("the output took no more data");
-        }
-        m_buffer.clear();
-    }
-
-    QIODevice& m_out;
-    QByteArray m_buffer;
-    QString m_strError;
 };
 
 QString Label(const CLinkNode& link)

@@ -1,5 +1,6 @@
 #include "CHistoryJson.h"
 
+#include "CChunkedWriter.h"
 #include "CHistoryReader.h"
 #include "CJsonTokenizer.h"
 #include "CLinkTree.h"
@@ -183,22 +184,43 @@ SRawRecord TakeRecord(const char*& p)
     return record;
 }
 
+// The fields of a link in the order the JSON gives them: a text of the record, or a number.
+struct SLinkField
+{
+    EKey nKey;
+    std::size_t nText;
+    qint64 (*pNumber)(const SRawRecord&);
+};
+
+constexpr SLinkField kLinkFields[] = {
+    {KeyURL, 0, nullptr},
+    {KeyTitle, 1, nullptr},
+    {KeyDescription, 2, nullptr},
+    {KeyCreated, 0, [](const SRawRecord& r) -> qint64 { return r.nCreated; }},
+    {KeyLastVisit, 0, [](const SRawRecord& r) -> qint64 { return r.nLastVisit; }},
+    {KeyVisits, 0, [](const SRawRecord& r) -> qint64 { return r.nVisits; }},
+    {KeyExtra1, 3, nullptr},
+    {KeyExtra2, 4, nullptr},
+    {KeyExtra3, 5, nullptr},
+    {KeyUserDescription, 0, [](const SRawRecord& r) -> qint64 { return r.nUserDescription; }},
+    {KeyChildCount, 0, [](const SRawRecord& r) -> qint64 { return r.nChildCount; }},
+    {KeyExpanded, 0, [](const SRawRecord& r) -> qint64 { return r.nExpanded; }},
+};
+
 // Streams the JSON text to the device a megabyte at a time.
-class CJsonWriter final
+class CJsonWriter final : public CChunkedWriter
 {
 public:
-    static constexpr qsizetype ChunkSize = qsizetype{1} << 20;
     // Indentation stops growing below this many levels, so that a chain of thousands of links
     // does not make the text grow with the square of its depth.
     static constexpr int MaxIndentLevel = 40;
 
-    explicit CJsonWriter(QIODevice& out) : m_out(out) { m_buffer.reserve(ChunkSize + 4096); }
+    explicit CJsonWriter(QIODevice& out) : CChunkedWriter(out) {}
 
     void Raw(QByteArrayView bytes)
     {
         m_buffer.append(bytes);
-        if (m_buffer.size() >= ChunkSize)
-            Flush();
+        FlushIfFull();
     }
     void NewLine(int nLevel)
     {
@@ -219,29 +241,6 @@ public:
         Raw(bytes.toByteArray().toBase64());
         m_buffer.append('"');
     }
-
-    bool Finish(QString& strError)
-    {
-        Flush();
-        if (!m_strError.isEmpty())
-            strError = m_strError;
-        return m_strError.isEmpty();
-    }
-
-private:
-    void Flush()
-    {
-        if (m_strError.isEmpty() && !m_buffer.isEmpty() && m_out.write(m_buffer) != m_buffer.size()) {
-            m_strError = m_out.errorString();
-            if (m_strError.isEmpty())
-                m_strError = QStringLiteral("the output took no more data");
-        }
-        m_buffer.clear();
-    }
-
-    QIODevice& m_out;
-    QByteArray m_buffer;
-    QString m_strError;
 };
 
 void CJsonWriter::String(QByteArrayView utf8)
@@ -288,12 +287,10 @@ void CJsonWriter::String(QByteArrayView utf8)
             m_buffer.append("\\u00").append(kHex[c >> 4]).append(kHex[c & 0xF]);
             break;
         }
-        if (m_buffer.size() >= ChunkSize)
-            Flush();
+        FlushIfFull();
     }
     m_buffer.append('"');
-    if (m_buffer.size() >= ChunkSize)
-        Flush();
+    FlushIfFull();
 }
 
 void CJsonWriter::Text(const SRawText& text)
@@ -799,42 +796,14 @@ bool CHistoryJson::Export(QByteArrayView history, QIODevice& out)
             json.Raw(",");
         json.NewLine(nLevel);
         json.Raw("{");
-        json.Key(nLevel + 1, kLinkKeys[KeyURL]);
-        json.Text(record.texts[0]);
-        json.Raw(",");
-        json.Key(nLevel + 1, kLinkKeys[KeyTitle]);
-        json.Text(record.texts[1]);
-        json.Raw(",");
-        json.Key(nLevel + 1, kLinkKeys[KeyDescription]);
-        json.Text(record.texts[2]);
-        json.Raw(",");
-        json.Key(nLevel + 1, kLinkKeys[KeyCreated]);
-        json.Number(record.nCreated);
-        json.Raw(",");
-        json.Key(nLevel + 1, kLinkKeys[KeyLastVisit]);
-        json.Number(record.nLastVisit);
-        json.Raw(",");
-        json.Key(nLevel + 1, kLinkKeys[KeyVisits]);
-        json.Number(record.nVisits);
-        json.Raw(",");
-        json.Key(nLevel + 1, kLinkKeys[KeyExtra1]);
-        json.Text(record.texts[3]);
-        json.Raw(",");
-        json.Key(nLevel + 1, kLinkKeys[KeyExtra2]);
-        json.Text(record.texts[4]);
-        json.Raw(",");
-        json.Key(nLevel + 1, kLinkKeys[KeyExtra3]);
-        json.Text(record.texts[5]);
-        json.Raw(",");
-        json.Key(nLevel + 1, kLinkKeys[KeyUserDescription]);
-        json.Number(record.nUserDescription);
-        json.Raw(",");
-        json.Key(nLevel + 1, kLinkKeys[KeyChildCount]);
-        json.Number(record.nChildCount);
-        json.Raw(",");
-        json.Key(nLevel + 1, kLinkKeys[KeyExpanded]);
-        json.Number(record.nExpanded);
-        json.Raw(",");
+        for (const SLinkField& field : kLinkFields) {
+            json.Key(nLevel + 1, kLinkKeys[field.nKey]);
+            if (field.pNumber)
+                json.Number(field.pNumber(record));
+            else
+                json.Text(record.texts[field.nText]);
+            json.Raw(",");
+        }
         json.Key(nLevel + 1, kLinkKeys[KeyChildren]);
         if (record.nFirstChild < 0) {
             json.Raw("[]");
