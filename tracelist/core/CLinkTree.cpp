@@ -92,7 +92,7 @@ void CLinkTree::DestroyAllLinks()
     m_pFirstRoot = nullptr;
     m_pLastRoot = nullptr;
     m_bRootRowsValid = true;
-    m_pCursor = nullptr;
+    ForgetCursors();
 }
 
 int CLinkTree::AssignIndex()
@@ -121,24 +121,35 @@ CLinkNode* CLinkTree::GetChild(const CLinkNode* pParent, int nRow) const
     const int nRows = GetRowCount(pParent);
     if (nRow < 0 || nRow >= nRows)
         return nullptr;
-    // Start from whichever known position is closest: the head, the tail, or the link returned
-    // last when it is in the same list.
+    // Start from whichever known position is closest: the head, the tail, or a link returned
+    // lately from the same list. A view walks several lists at once (a parent's rows, then a
+    // child's, then the parent's again), so there is a cursor for each of the last few lists.
     const CLinkNode* pFrom = FirstOf(pParent);
     int nFrom = 0;
     if (nRows - 1 - nRow < nRow) {
         pFrom = LastOf(pParent);
         nFrom = nRows - 1;
     }
-    if (m_pCursor != nullptr && m_pCursor->m_pParent == pParent &&
-        std::abs(m_pCursor->m_nRow - nRow) < std::abs(nFrom - nRow)) {
-        pFrom = m_pCursor;
-        nFrom = m_pCursor->m_nRow;
+    const CLinkNode** ppSlot = nullptr;
+    for (const CLinkNode*& pCursor : m_cursors) {
+        if (pCursor == nullptr || pCursor->m_pParent != pParent)
+            continue;
+        ppSlot = &pCursor;
+        if (std::abs(pCursor->m_nRow - nRow) < std::abs(nFrom - nRow)) {
+            pFrom = pCursor;
+            nFrom = pCursor->m_nRow;
+        }
+        break;
     }
     for (; nFrom < nRow; ++nFrom)
         pFrom = pFrom->GetNext();
     for (; nFrom > nRow; --nFrom)
         pFrom = pFrom->GetPrev();
-    m_pCursor = pFrom;
+    if (ppSlot == nullptr) {
+        ppSlot = &m_cursors[m_nNextCursor];
+        m_nNextCursor = (m_nNextCursor + 1) % m_cursors.size();
+    }
+    *ppSlot = pFrom;
     return const_cast<CLinkNode*>(pFrom);
 }
 
@@ -236,7 +247,7 @@ void CLinkTree::Unlink(CLinkNode* pLink)
     pLink->SetNext(nullptr);
     pLink->SetPrev(nullptr);
     pLink->m_pParent = nullptr;
-    m_pCursor = nullptr;
+    ForgetCursors();
 }
 
 void CLinkTree::DestroyDescendants(CLinkNode* pLink)
@@ -262,15 +273,17 @@ void CLinkTree::DestroyDescendants(CLinkNode* pLink)
             pNode = pParent == pLink ? nullptr : pParent;
         }
     }
-    m_pCursor = nullptr;
+    ForgetCursors();
 }
 
 void CLinkTree::Free(CLinkNode* pLink)
 {
     Q_ASSERT(m_nLinks != 0);
     --m_nLinks;
-    if (m_pCursor == pLink)
-        m_pCursor = nullptr;
+    for (const CLinkNode*& pCursor : m_cursors) {
+        if (pCursor == pLink)
+            pCursor = nullptr;
+    }
     pLink->m_pTree = nullptr;
     if (!pLink->m_bInBlock) {
         delete pLink;

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -120,8 +121,11 @@ private:
     std::uint32_t m_nRootCount = 0;
     std::size_t m_nLinks = 0;
     mutable bool m_bRootRowsValid = true;
-    // The link GetChild returned last, so that walking a list row by row is not quadratic.
-    mutable const CLinkNode* m_pCursor = nullptr;
+    // The links GetChild returned last, one for each of the last few lists it was asked about,
+    // so that walking lists row by row is not quadratic even when a view interleaves them.
+    void ForgetCursors() const { m_cursors.fill(nullptr); }
+    mutable std::array<const CLinkNode*, 16> m_cursors{};
+    mutable std::size_t m_nNextCursor = 0;
     std::vector<std::unique_ptr<SBlock>> m_blocks;
 };
 
