@@ -85,7 +85,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("fault");
-        QTest::newRow("no options") << QStringList{} << "window is not part of this build";
         QTest::newRow("unknown option") << QStringList{u"--frobnicate"_s} << "unknown option --frobnicate";
         QTest::newRow("export without a file") << QStringList{u"--export-json"_s} << "takes one file";
         QTest::newRow("export with two files")

@@ -144,6 +144,22 @@ private Q_SLOTS:
             QCOMPARE(ReadAll(strPath), contents);
     }
 
+    // The default history file is first created with no bytes at all: it opens as an empty list
+    // under its name, and is saved at closing like any other.
+    void emptyFileOpensEmpty()
+    {
+        const QString strPath = m_dir.filePath(QStringLiteral("new-default.tlg"));
+        WriteAll(strPath, QByteArray());
+        CTracelistDoc doc;
+        Populate(*doc.GetTree());
+        QVERIFY(doc.OnOpenDocument(strPath));
+        QVERIFY(doc.GetTree()->IsEmpty());
+        QCOMPARE(doc.IsLoaded(), 1);
+        QCOMPARE(doc.GetPathName(), strPath);
+        QVERIFY(doc.OnSaveDocument(strPath));
+        QCOMPARE(ReadAll(strPath), QByteArray(4, '\0'));
+    }
+
     void saveAndSaveAs()
     {
         CTracelistDoc doc;

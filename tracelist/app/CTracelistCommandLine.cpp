@@ -28,11 +28,13 @@ void Print(QIODevice& device, const QString& strText)
 QString CTracelistCommandLine::HelpText()
 {
     return QStringLiteral(
-        "Usage: tracelist [OPTION]\n"
+        "Usage: tracelist [FILE.tlg]\n"
+        "       tracelist OPTION\n"
         "\n"
         "Tracelist records the pages visited in the suite's browser windows as a forest of links\n"
-        "and keeps it in history files (.tlg). These options work without a display and leave\n"
-        "the settings and the default history alone:\n"
+        "and keeps it in history files (.tlg). Without an option it opens its window (on the\n"
+        "default history file, or with AutoLoad 0 on FILE.tlg). These options work without a\n"
+        "display and leave the settings and the default history alone:\n"
         "\n"
         "  --export-json FILE.tlg           print the history file as JSON\n"
         "  --import-json FILE.json OUT.tlg  write the history file that the JSON describes\n"
@@ -57,12 +59,8 @@ QString CTracelistCommandLine::HelpText()
 
 int CTracelistCommandLine::Run(const QStringList& args, QIODevice& out, QIODevice& err)
 {
-    if (args.isEmpty()) {
-        Print(err, QStringLiteral("tracelist: the Tracelist window is not part of this build yet; "
-                                  "only the options below work.\n\n"));
-        Print(err, HelpText());
-        return kExitUsage;
-    }
+    if (args.isEmpty())
+        return Usage(QStringLiteral("no option given"), err);
     const QString& strOption = args.first();
     if (strOption == u"--help" || strOption == u"-h") {
         if (args.size() != 1)

@@ -1,16 +1,48 @@
+#include "CInstanceGuard.h"
+#include "CTracelistApp.h"
 #include "CTracelistCommandLine.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The command-line options work without a display and never open a window.
+bool IsCommandLineFace(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--", 2) == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QFile out;
-    QFile err;
-    out.open(fileno(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered);
-    err.open(fileno(stderr), QIODevice::WriteOnly | QIODevice::Unbuffered);
-    return Twinora::CTracelistCommandLine().Run(QCoreApplication::arguments().mid(1), out, err);
+    if (IsCommandLineFace(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QFile out;
+        QFile err;
+        out.open(fileno(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered);
+        err.open(fileno(stderr), QIODevice::WriteOnly | QIODevice::Unbuffered);
+        return Twinora::CTracelistCommandLine().Run(QCoreApplication::arguments().mid(1), out, err);
+    }
+
+    // A second copy ends at once, silently, before it has an application object.
+    const Twinora::CInstanceGuard guard(QLatin1StringView(Twinora::CInstanceGuard::kTracelistName));
+    if (guard.AlreadyExists())
+        return 0;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tracelist"));
+    Twinora::CTracelistApp tracelist;
+    if (!tracelist.InitInstance(QCoreApplication::arguments()))
+        return 1;
+    return QApplication::exec();
 }

@@ -204,9 +204,13 @@ void CLinkTreeModel::DestroyLink(CLinkNode* pLink, bool bBranch)
     endRemoveRows();
 }
 
-void CLinkTreeModel::Reset()
+void CLinkTreeModel::BeginReset()
 {
     beginResetModel();
+}
+
+void CLinkTreeModel::EndReset()
+{
     endResetModel();
 }
 

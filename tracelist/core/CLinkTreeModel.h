@@ -57,8 +57,10 @@ public:
     // Destroys a link: its children move to the end of its parent's list (or become the last
     // roots), or, with bBranch, go with it.
     void DestroyLink(CLinkNode* pLink, bool bBranch);
-    // The forest was replaced as a whole (a history file opened, the list emptied).
-    void Reset();
+    // The forest is replaced as a whole (a history file opened, the list emptied): between the
+    // two calls the view asks nothing of the links, which may be destroyed in the meantime.
+    void BeginReset();
+    void EndReset();
     // A link's texts or age changed.
     void LinkChanged(const CLinkNode* pLink);
     // Ages changed: only these rows are repainted (the visible ones).

@@ -5,6 +5,8 @@
 #include "CLinkTree.h"
 #include "ITracelistDocView.h"
 
+#include <QFileInfo>
+
 namespace Twinora {
 
 CTracelistDoc::CTracelistDoc() : m_pLinks(std::make_unique<CLinkTree>()) {}
@@ -43,6 +45,16 @@ bool CTracelistDoc::OnOpenDocument(const QString& strPath)
         m_pView->ResetWatchers();
     }
     EmptyForest();
+
+    // A file of no bytes at all (the default history file as first created) holds nothing to
+    // read: it opens as an empty list, as the framework always opened empty files.
+    const QFileInfo info(strPath);
+    if (info.isFile() && info.size() == 0) {
+        m_bLoaded = 1;
+        m_strPathName = strPath;
+        m_bModified = false;
+        return true;
+    }
 
     CHistoryReader reader;
     if (!reader.ReadFile(strPath, *m_pLinks)) {

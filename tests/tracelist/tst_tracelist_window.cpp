@@ -1,0 +1,187 @@
+// Tracelist's window on Qt's offscreen platform: start-up with the default history file, the
+// menus and prompts in the chosen language, the file commands greyed by AutoLoad, and the save at
+// closing, which never replaces a history that could not be read.
+
+#include "CLinkTree.h"
+#include "CMainFrame.h"
+#include "CSettingsStore.h"
+#include "CTracelistApp.h"
+#include "CTracelistDoc.h"
+#include "CTracelistView.h"
+#include "TestMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+
+using namespace Twinora;
+
+namespace {
+
+void WriteFile(const QString& strPath, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(strPath).path());
+    QFile file(strPath);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(data), data.size());
+}
+
+QByteArray ReadFile(const QString& strPath)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void SetLanguage(int nLanguage)
+{
+    WriteFile(Test::CTestHome::Instance().SystemConfig() + QStringLiteral("/Quenrow/Twinora.conf"),
+              QByteArrayLiteral("[General]\nLanguage=") + QByteArray::number(nLanguage) + '\n');
+}
+
+QString DefaultFile()
+{
+    return Test::CTestHome::Instance().DataHome() + QStringLiteral("/Quenrow/Twinora/Tracelist.tlg");
+}
+
+// One root "ab" titled "c": the smallest history file, a seed of the fuzzer.
+QByteArray Smallest()
+{
+    return ReadFile(qEnvironmentVariable("TWINORA_SOURCE_DIR") +
+                    QStringLiteral("/fuzz/corpus/history/smallest.tlg"));
+}
+
+} // namespace
+
+class CTracelistWindowTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        QFile::remove(CSettingsStore::FileName());
+        QFile::remove(DefaultFile());
+        SetLanguage(1033);
+    }
+
+    // The first start creates the default history file and shows it; New, Open, Save and Save
+    // As belong to the user only with AutoLoad 0.
+    void firstStart()
+    {
+        CTracelistApp app;
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+        QCOMPARE(app.DefaultFile(), DefaultFile());
+        QVERIFY(QFile::exists(DefaultFile()));
+        CMainFrame& frame = *app.MainFrame();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QCOMPARE(frame.geometry(), QRect(200, 154, 640, 480));
+        for (int nCommand : {CMainFrame::ID_FILE_NEW, CMainFrame::ID_FILE_OPEN, CMainFrame::ID_FILE_SAVE,
+                             CMainFrame::ID_FILE_SAVE_AS})
+            QVERIFY(!frame.Action(nCommand)->isEnabled());
+        QVERIFY(!frame.Action(CMainFrame::ID_DELETE_ALL_LINKS)->isEnabled());
+        frame.close();
+        // An empty list is saved as the empty forest.
+        QCOMPARE(ReadFile(DefaultFile()), QByteArray(4, '\0'));
+    }
+
+    void autoLoadOff()
+    {
+        CSettingsStore().WriteProfileInt(Keys::Tracelist::AutoLoad, 0);
+        const QString strNamed = Test::CTestHome::Instance().Root() + QStringLiteral("/named.tlg");
+        WriteFile(strNamed, Smallest());
+        CTracelistApp app;
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist"), strNamed}));
+        QVERIFY(app.DefaultFile().isEmpty());
+        QCOMPARE(app.Document().GetPathName(), strNamed);
+        QCOMPARE(app.Document().GetTree()->GetLinkCount(), std::size_t(1));
+        QVERIFY(app.MainFrame()->Action(CMainFrame::ID_FILE_OPEN)->isEnabled());
+        QVERIFY(app.MainFrame()->Action(CMainFrame::ID_DELETE_ALL_LINKS)->isEnabled());
+    }
+
+    void languages_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QStringList>("menus");
+        QTest::addColumn<QString>("newPrompt");
+        QTest::newRow("English") << 1033 << QStringList{u"&File"_qs, u"&View"_qs, u"&Link"_qs, u"&Help"_qs}
+                                 << "Create a new list";
+        QTest::newRow("French") << 1036
+                                << QStringList{u"&Fichier"_qs, u"&Affichage"_qs, u"&Lien"_qs, u"Aid&e"_qs}
+                                << "Crée une nouvelle liste";
+        QTest::newRow("German") << 1031 << QStringList{} << "Erstellt eine neue Liste";
+        QTest::newRow("Korean") << 1042 << QStringList{} << "";
+    }
+
+    void languages()
+    {
+        QFETCH(int, language);
+        QFETCH(QStringList, menus);
+        QFETCH(QString, newPrompt);
+        SetLanguage(language);
+        CTracelistApp app;
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+        CMainFrame& frame = *app.MainFrame();
+        QStringList titles;
+        for (QAction* pMenu : frame.menuBar()->actions())
+            titles << pMenu->text();
+        QCOMPARE(titles.size(), 4);
+        if (!menus.isEmpty())
+            QCOMPARE(titles, menus);
+        for (const QString& strTitle : titles)
+            QVERIFY2(!strTitle.isEmpty() && strTitle.contains(u'&'), qPrintable(strTitle));
+        // Every item of every menu has a text, and the Link items their key names.
+        for (QAction* pMenu : frame.menuBar()->actions()) {
+            for (QAction* pItem : pMenu->menu()->actions())
+                QVERIFY2(pItem->isSeparator() || !pItem->text().isEmpty(), qPrintable(pMenu->text()));
+        }
+        QVERIFY(frame.Action(CMainFrame::ID_LINK_DELETE)->text().endsWith(u"\tShift+Delete"));
+        const QString strPrompt = frame.Action(CMainFrame::ID_FILE_NEW)->statusTip();
+        QVERIFY(!strPrompt.isEmpty() && !strPrompt.contains(u'\n'));
+        if (!newPrompt.isEmpty())
+            QCOMPARE(strPrompt, newPrompt);
+    }
+
+    // A default history file that cannot be read is shown as an empty list with a message, and
+    // closing does not replace it with that empty list.
+    void damagedDefaultFileIsKept()
+    {
+        QCOMPARE(Smallest().size(), 62);
+        const QByteArray damaged = Smallest().left(30);
+        WriteFile(DefaultFile(), damaged);
+        CTracelistApp app;
+        QTimer::singleShot(200, [] {
+            if (QWidget* pBox = QApplication::activeModalWidget())
+                pBox->close();
+        });
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(app.Document().GetTree()->IsEmpty());
+        app.MainFrame()->close();
+        QCOMPARE(ReadFile(DefaultFile()), damaged);
+    }
+
+    // What the watchers record before the save at closing gets into the file.
+    void closingSavesTheForest()
+    {
+        WriteFile(DefaultFile(), Smallest());
+        {
+            CTracelistApp app;
+            QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+            CTracelistView& view = app.MainFrame()->View();
+            QCOMPARE(view.model()->rowCount(), 1);
+            bool bCaptured = false;
+            app.MainFrame()->SetCaptureOpenPages([&] { bCaptured = true; });
+            app.MainFrame()->close();
+            QVERIFY(bCaptured);
+        }
+        QCOMPARE(ReadFile(DefaultFile()), Smallest());
+        QVERIFY(!CSettingsStore().GetProfileString(Keys::Tracelist::WindowPos).isEmpty());
+    }
+};
+
+TWINORA_TEST_WIDGETS_MAIN(CTracelistWindowTest)
+#include "tst_tracelist_window.moc"

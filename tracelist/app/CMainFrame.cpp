@@ -1,0 +1,276 @@
+#include "CMainFrame.h"
+
+#include "CLinkTree.h"
+#include "CLinkTreeModel.h"
+#include "CSettingsStore.h"
+#include "CStringTable.h"
+#include "CTracelistDoc.h"
+#include "CTracelistView.h"
+#include "LocalisedUi.h"
+#include "WindowPlacement.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+namespace Twinora {
+
+CMainFrame::CMainFrame(CTracelistDoc& doc, const CStringTable& texts, int nLangOffset, bool bAutoLoad,
+                       const QString& strDefaultFile)
+    : m_doc(doc), m_texts(texts), m_nLangOffset(nLangOffset), m_bAutoLoad(bAutoLoad),
+      m_strDefaultFile(strDefaultFile)
+{
+    m_pView = new CTracelistView(doc, this);
+    setCentralWidget(m_pView);
+    BuildMenus();
+    statusBar()->showMessage(Text(7010));
+    connect(m_pView, &CTracelistView::SelectionChanged, this, &CMainFrame::UpdateCommands);
+    connect(&m_pView->Model(), &QAbstractItemModel::rowsInserted, this, &CMainFrame::UpdateCommands);
+    connect(&m_pView->Model(), &QAbstractItemModel::rowsRemoved, this, &CMainFrame::UpdateCommands);
+    connect(&m_pView->Model(), &QAbstractItemModel::modelReset, this, &CMainFrame::UpdateCommands);
+    resize(640, 480);
+    UpdateCommands();
+    UpdateTitle();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+QString CMainFrame::Text(int nId) const
+{
+    // Texts of the program's own additions are translated like the rest.
+    return m_texts.LoadString(nId + m_nLangOffset);
+}
+
+QAction* CMainFrame::Action(int nCommandId) const
+{
+    return m_actions.value(nCommandId);
+}
+
+QAction* CMainFrame::AddCommand(QMenu& menu, int nCommandId, const QString& strEnglish,
+                                const QKeySequence& keys)
+{
+    QAction* pAction = menu.addAction(strEnglish);
+    SetCommandId(*pAction, nCommandId);
+    if (!keys.isEmpty())
+        pAction->setShortcut(keys);
+    m_actions.insert(nCommandId, pAction);
+    return pAction;
+}
+
+void CMainFrame::BuildMenus()
+{
+    QMenu* pFile = menuBar()->addMenu(QStringLiteral("&File"));
+    connect(AddCommand(*pFile, ID_FILE_NEW, QStringLiteral("&New"), QKeySequence::New), &QAction::triggered,
+            this, &CMainFrame::OnNew);
+    connect(AddCommand(*pFile, ID_FILE_OPEN, QStringLiteral("&Open..."), QKeySequence::Open),
+            &QAction::triggered, this, &CMainFrame::OnOpen);
+    connect(AddCommand(*pFile, ID_FILE_SAVE, QStringLiteral("&Save"), QKeySequence::Save),
+            &QAction::triggered, this, &CMainFrame::OnSave);
+    connect(AddCommand(*pFile, ID_FILE_SAVE_AS, QStringLiteral("Save &As...")), &QAction::triggered, this,
+            &CMainFrame::OnSaveAs);
+    pFile->addSeparator();
+    connect(AddCommand(*pFile, ID_DELETE_ALL_LINKS, QStringLiteral("&Delete All Links")), &QAction::triggered,
+            this, &CMainFrame::OnDeleteAllLinks);
+    pFile->addSeparator();
+    AddCommand(*pFile, ID_FILE_MRU_FILE1, QStringLiteral("Recent File"))->setEnabled(false);
+    pFile->addSeparator();
+    connect(AddCommand(*pFile, ID_APP_EXIT, QStringLiteral("E&xit")), &QAction::triggered, this,
+            &QWidget::close);
+
+    QMenu* pViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    QAction* pToolbar = AddCommand(*pViewMenu, ID_VIEW_TOOLBAR, QStringLiteral("&Toolbar"));
+    QAction* pStatus = AddCommand(*pViewMenu, ID_VIEW_STATUS_BAR, QStringLiteral("&Status Bar"));
+
+    QMenu* pLink = menuBar()->addMenu(QStringLiteral("&Link"));
+    QAction* pOpen = AddCommand(*pLink, ID_LINK_OPEN, QStringLiteral("&Open Location"), Qt::Key_Return);
+    pLink->addSeparator();
+    QAction* pDelete =
+        AddCommand(*pLink, ID_LINK_DELETE, QStringLiteral("&Delete Link"), Qt::SHIFT | Qt::Key_Delete);
+    QAction* pBranch = AddCommand(*pLink, ID_LINK_DELETE_BRANCH, QStringLiteral("Delete &Branch"),
+                                  Qt::CTRL | Qt::Key_Delete);
+    pLink->addSeparator();
+    QAction* pRoot =
+        AddCommand(*pLink, ID_LINK_MAKE_ROOT, QStringLiteral("Make &Root"), Qt::CTRL | Qt::Key_R);
+    pLink->addSeparator();
+    QAction* pRename = AddCommand(*pLink, ID_LINK_RENAME, QStringLiteral("Rena&me"), Qt::Key_F2);
+    QAction* pProperties =
+        AddCommand(*pLink, ID_LINK_PROPERTIES, QStringLiteral("&Properties..."), Qt::ALT | Qt::Key_Return);
+    // Opening a link in a browser window and the Properties dialog come with the link commands.
+    pOpen->setVisible(true);
+    pProperties->setVisible(true);
+
+    QMenu* pHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    connect(AddCommand(*pHelp, ID_APP_ABOUT, QStringLiteral("&About Tracelist...")), &QAction::triggered,
+            this, &CMainFrame::OnAbout);
+
+    // The link commands the tree can carry out itself.
+    connect(pDelete, &QAction::triggered, this, [this] {
+        m_pView->Model().DestroyLink(m_pView->GetSelectedLink(), false);
+        m_doc.SetModifiedFlag(true);
+    });
+    connect(pBranch, &QAction::triggered, this, [this] {
+        m_pView->Model().DestroyLink(m_pView->GetSelectedLink(), true);
+        m_doc.SetModifiedFlag(true);
+    });
+    connect(pRoot, &QAction::triggered, this, [this] {
+        if (m_pView->Model().MoveLink(m_pView->GetSelectedLink(), nullptr))
+            m_doc.SetModifiedFlag(true);
+    });
+    connect(pRename, &QAction::triggered, this, [this] { m_pView->edit(m_pView->currentIndex()); });
+
+    m_pToolBar = addToolBar(QStringLiteral("Toolbar"));
+    m_pToolBar->setObjectName(QStringLiteral("toolbar"));
+    m_pToolBar->setMovable(false);
+    const auto button = [this](int nCommandId, QStyle::StandardPixmap eIcon) {
+        QAction* pAction = Action(nCommandId);
+        pAction->setIcon(style()->standardIcon(eIcon));
+        m_pToolBar->addAction(pAction);
+    };
+    button(ID_FILE_NEW, QStyle::SP_FileIcon);
+    button(ID_FILE_OPEN, QStyle::SP_DialogOpenButton);
+    button(ID_FILE_SAVE, QStyle::SP_DialogSaveButton);
+    m_pToolBar->addSeparator();
+    button(ID_APP_ABOUT, QStyle::SP_MessageBoxQuestion);
+
+    pToolbar->setCheckable(true);
+    pToolbar->setChecked(true);
+    connect(pToolbar, &QAction::toggled, m_pToolBar, &QWidget::setVisible);
+    pStatus->setCheckable(true);
+    pStatus->setChecked(true);
+    connect(pStatus, &QAction::toggled, statusBar(), &QWidget::setVisible);
+
+    // In the chosen language: popups by position, items by their first id; the Link popup
+    // carries its key names in English and takes them from a list of their own elsewhere.
+    const bool bEnglish = m_nLangOffset == 0;
+    const CPopupTexts popups[] = {
+        {5030, 5021},
+        {5043, 5044},
+        {5013, bEnglish ? 5050 : 55000, bEnglish ? 0 : 5058},
+        {5046, 5047},
+    };
+    RelabelMenuBar(*menuBar(), m_texts, popups, m_nLangOffset);
+    for (QAction* pMenu : menuBar()->actions()) {
+        if (QMenu* pPopup = pMenu->menu())
+            ApplyCommandPrompts(*pPopup, m_texts, m_nLangOffset);
+    }
+    // Tool bar buttons take the tool-tip part of the prompt (after its "\n").
+    for (QAction* pAction : m_pToolBar->actions()) {
+        if (const int nCommandId = CommandId(*pAction))
+            pAction->setToolTip(m_texts.LoadString(nCommandId + 1000 + m_nLangOffset).section(u'\n', 1));
+    }
+}
+
+void CMainFrame::UpdateCommands()
+{
+    // With the default history file in use, the file is the program's, not the user's.
+    for (int nCommandId : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS})
+        Action(nCommandId)->setEnabled(!m_bAutoLoad);
+    const bool bSelected = m_pView->GetSelectedLink() != nullptr;
+    for (int nCommandId : {ID_LINK_DELETE, ID_LINK_DELETE_BRANCH, ID_LINK_MAKE_ROOT})
+        Action(nCommandId)->setEnabled(bSelected);
+    // Opening in a browser and the Properties dialog come with the link commands.
+    Action(ID_LINK_OPEN)->setEnabled(false);
+    Action(ID_LINK_PROPERTIES)->setEnabled(false);
+    Action(ID_LINK_RENAME)
+        ->setEnabled(bSelected && CSettingsStore().GetProfileInt(Keys::Tracelist::PageDesc) != 0);
+    Action(ID_DELETE_ALL_LINKS)->setEnabled(m_pView->Tree().GetFirstRoot() != nullptr);
+}
+
+void CMainFrame::UpdateTitle()
+{
+    const QString strPath = m_doc.GetPathName();
+    const QString strName = strPath.isEmpty() ? Text(7011) : QFileInfo(strPath).fileName();
+    setWindowTitle(strName + QStringLiteral(" - Tracelist"));
+}
+
+void CMainFrame::OnNew()
+{
+    m_pView->BeginRefill();
+    m_doc.OnNewDocument();
+    m_pView->OnUpdate();
+    UpdateTitle();
+}
+
+void CMainFrame::OnOpen()
+{
+    const QString strFilter = m_texts.LoadString(6000 + m_nLangOffset).section(u'\n', 3, 3);
+    const QString strPath = QFileDialog::getOpenFileName(this, {}, {}, strFilter);
+    if (strPath.isEmpty())
+        return;
+    m_pView->BeginRefill();
+    const bool bOpened = m_doc.OnOpenDocument(strPath);
+    m_pView->OnUpdate();
+    UpdateTitle();
+    if (!bOpened)
+        QMessageBox::warning(this, m_texts.LoadString(101), m_doc.ErrorString());
+}
+
+void CMainFrame::OnSave()
+{
+    if (m_doc.GetPathName().isEmpty()) {
+        OnSaveAs();
+        return;
+    }
+    if (!m_doc.Save())
+        QMessageBox::warning(this, m_texts.LoadString(101), m_doc.ErrorString());
+}
+
+void CMainFrame::OnSaveAs()
+{
+    const QString strFilter = m_texts.LoadString(6000 + m_nLangOffset).section(u'\n', 3, 3);
+    const QString strPath = QFileDialog::getSaveFileName(this, {}, {}, strFilter);
+    if (strPath.isEmpty())
+        return;
+    if (!m_doc.SaveAs(strPath))
+        QMessageBox::warning(this, m_texts.LoadString(101), m_doc.ErrorString());
+    UpdateTitle();
+}
+
+void CMainFrame::OnDeleteAllLinks()
+{
+    QMessageBox question(QMessageBox::Warning, m_texts.LoadString(101), Text(5048),
+                         QMessageBox::Ok | QMessageBox::Cancel, this);
+    question.button(QMessageBox::Ok)->setText(Text(63102));
+    question.button(QMessageBox::Cancel)->setText(Text(63103));
+    if (question.exec() != QMessageBox::Ok)
+        return;
+    const QString strPath = m_doc.GetPathName();
+    m_pView->ResetWatchers();
+    m_pView->BeginRefill();
+    m_doc.DeleteAllLinks();
+    m_doc.OnNewDocument();
+    if (!strPath.isEmpty())
+        m_doc.OnOpenDocument(strPath);
+    m_pView->OnUpdate();
+    UpdateTitle();
+}
+
+void CMainFrame::OnAbout()
+{
+    QMessageBox about(QMessageBox::Information, Text(63104),
+                      Text(63100) + QStringLiteral("\n\n") + Text(63101), QMessageBox::Ok, this);
+    about.button(QMessageBox::Ok)->setText(Text(63102));
+    about.exec();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* pEvent)
+{
+    CSettingsStore store;
+    SaveWindowPlacement(*this, store, Keys::Tracelist::WindowPos);
+    if (m_captureOpenPages)
+        m_captureOpenPages();
+    // A history that could not be read is not replaced by the empty one shown instead.
+    if (m_bAutoLoad && !m_strDefaultFile.isEmpty() && m_doc.IsLoaded())
+        m_doc.OnSaveDocument(m_strDefaultFile);
+    pEvent->accept();
+}
+
+} // namespace Twinora

@@ -1,0 +1,77 @@
+#include "CTracelistApp.h"
+
+#include "CMainFrame.h"
+#include "CSettingsStore.h"
+#include "CTracelistDoc.h"
+#include "CTracelistView.h"
+#include "Languages.h"
+#include "Logging.h"
+#include "WindowPlacement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+namespace Twinora {
+
+CTracelistApp::CTracelistApp() = default;
+
+CTracelistApp::~CTracelistApp()
+{
+    // The frame and its view go before the document they show.
+    m_pFrame.reset();
+}
+
+QString CTracelistApp::DefaultHistoryFile()
+{
+    const QString strFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                              QStringLiteral("/Quenrow/Twinora");
+    QDir().mkpath(strFolder);
+    QString strPath = strFolder + QStringLiteral("/Tracelist.tlg");
+    // Created when missing, never truncated.
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadWrite)) {
+        qCWarning(lcTracelist, "Cannot use %s: %s; using Tracelist.tlg in the current folder",
+                  qUtf8Printable(strPath), qUtf8Printable(file.errorString()));
+        strPath = QDir::current().filePath(QStringLiteral("Tracelist.tlg"));
+        QFile fallback(strPath);
+        [[maybe_unused]] const bool bOpened = fallback.open(QIODevice::ReadWrite);
+    }
+    return strPath;
+}
+
+bool CTracelistApp::InitInstance(const QStringList& arguments)
+{
+    m_nLangOffset = SelectLanguage(EProgram::Tracelist);
+    m_texts.Load(CStringTable::ResourceFolder(EProgram::Tracelist), EProgram::Tracelist);
+
+    const CSettingsStore store;
+    const bool bAutoLoad = store.GetProfileInt(Keys::Tracelist::AutoLoad) == 1;
+    if (bAutoLoad)
+        m_strDefaultFile = DefaultHistoryFile();
+
+    m_pDoc = std::make_unique<CTracelistDoc>();
+    m_pFrame = std::make_unique<CMainFrame>(*m_pDoc, m_texts, m_nLangOffset, bAutoLoad, m_strDefaultFile);
+
+    // With AutoLoad 1 the default file is the list; a file named on the command line is not
+    // opened. With 0, the named file, or a new list.
+    QString strOpen = m_strDefaultFile;
+    if (!bAutoLoad && arguments.size() > 1)
+        strOpen = arguments.at(1);
+    CTracelistView& view = m_pFrame->View();
+    view.BeginRefill();
+    const bool bOpened = strOpen.isEmpty() ? m_pDoc->OnNewDocument() : m_pDoc->OnOpenDocument(strOpen);
+    view.OnUpdate();
+    m_pFrame->UpdateTitle();
+
+    LoadWindowPlacement(*m_pFrame, store, Keys::Tracelist::WindowPos);
+    m_pFrame->show();
+    if (!bOpened)
+        QMessageBox::warning(m_pFrame.get(), m_texts.LoadString(101),
+                             m_texts.LoadString(7013 + m_nLangOffset).arg(strOpen) + QStringLiteral("\n\n") +
+                                 m_pDoc->ErrorString());
+    return true;
+}
+
+} // namespace Twinora

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "CStringTable.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace Twinora {
+
+class CMainFrame;
+class CTracelistDoc;
+
+// Tracelist's start-up, after the instance guard and the application object: the language and
+// its texts, the settings, the per-user default history file (opened with AutoLoad 1, else the
+// file named on the command line), the main window at its saved place.
+class CTracelistApp final
+{
+public:
+    CTracelistApp();
+    ~CTracelistApp();
+    CTracelistApp(const CTracelistApp&) = delete;
+    CTracelistApp& operator=(const CTracelistApp&) = delete;
+
+    // Builds and shows the main window; false (with errorString) when the program cannot start.
+    bool InitInstance(const QStringList& arguments);
+    QString errorString() const { return m_strError; }
+
+    CMainFrame* MainFrame() const { return m_pFrame.get(); }
+    CTracelistDoc& Document() const { return *m_pDoc; }
+    QString DefaultFile() const { return m_strDefaultFile; }
+    int LangOffset() const { return m_nLangOffset; }
+
+    // $XDG_DATA_HOME/Quenrow/Twinora/Tracelist.tlg, its folders made and the file created empty
+    // when missing; Tracelist.tlg in the current folder when that cannot be done.
+    static QString DefaultHistoryFile();
+
+private:
+    int m_nLangOffset = 0;
+    CStringTable m_texts;
+    QString m_strDefaultFile;
+    std::unique_ptr<CTracelistDoc> m_pDoc;
+    std::unique_ptr<CMainFrame> m_pFrame;
+    QString m_strError;
+};
+
+} // namespace Twinora
