@@ -103,15 +103,7 @@ const CSettingRef* FindKey(const CExpected& expected)
 
 void WriteFile(const QString& strPath, const QByteArray& data)
 {
-    QDir().mkpath(QFileInfo(strPath).path());
-    QFile file(strPath);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(data), data.size());
-    // Every file the test writes gets a time stamp of its own, as the store's writes do, so that
-    // Qt's cache of the file's contents sees the change.
-    static QDateTime next = QDateTime::currentDateTimeUtc();
-    next = next.addSecs(1);
-    QVERIFY(file.setFileTime(next, QFileDevice::FileModificationTime));
+    QVERIFY(Test::WriteFileWithNewTime(strPath, data));
 }
 
 QByteArray ReadFile(const QString& strPath)

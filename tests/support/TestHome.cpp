@@ -1,7 +1,9 @@
 #include "TestHome.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdlib>
 
@@ -25,6 +27,17 @@ CTestHome::CTestHome() : m_dir(QDir::tempPath() + QStringLiteral("/twinora-test-
     QFile::setPermissions(RuntimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!g_pInstance)
         g_pInstance = this;
+}
+
+bool WriteFileWithNewTime(const QString& strPath, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(strPath).path());
+    QFile file(strPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() || !file.flush())
+        return false;
+    static QDateTime next = QDateTime::currentDateTimeUtc();
+    next = next.addSecs(1);
+    return file.setFileTime(next, QFileDevice::FileModificationTime);
 }
 
 CTestHome& CTestHome::Instance()

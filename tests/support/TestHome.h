@@ -29,4 +29,9 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Writes a file (folders made) and gives it a time stamp of its own, later than any before: Qt's
+// settings cache notices a changed file by its size and time stamp, and file times move in
+// clock ticks, so two same-size files written in one tick would look alike to it.
+bool WriteFileWithNewTime(const QString& strPath, const QByteArray& data);
+
 } // namespace Twinora::Test

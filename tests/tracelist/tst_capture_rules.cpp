@@ -1,6 +1,7 @@
 #include "CCaptureRules.h"
 #include "CLinkTree.h"
 #include "CSettingsStore.h"
+#include "CTestWindow.h"
 #include "ForestCheck.h"
 #include "IClock.h"
 #include "ILinkView.h"
@@ -36,9 +37,7 @@ public:
     QStringList m_calls;
 };
 
-class CWindow final : public CWindowObject
-{
-};
+using CWindow = CTestWindow;
 
 // The forest as text: "a(b(c),d) e", to compare shapes in one line.
 QString Shape(const CLinkTree& tree, const CLinkNode* pParent = nullptr)

@@ -1,6 +1,7 @@
 #include "CHistoryReader.h"
 #include "CHistoryWriter.h"
 #include "CLinkTree.h"
+#include "CTestWindow.h"
 #include "ForestCheck.h"
 #include "TestMain.h"
 
@@ -161,9 +162,7 @@ QString Describe(const CLinkTree& tree)
     return strOut + QStringLiteral("roots attached: %1").arg(tree.GetRootCount());
 }
 
-class CWindow final : public CWindowObject
-{
-};
+using CWindow = CTestWindow;
 
 } // namespace
 

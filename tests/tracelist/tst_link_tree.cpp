@@ -1,4 +1,5 @@
 #include "CLinkTree.h"
+#include "CTestWindow.h"
 #include "ForestCheck.h"
 #include "TestMain.h"
 
@@ -26,10 +27,6 @@ struct SSample
         Add(tree, pA, QStringLiteral("A4"));
         pB = Add(tree, nullptr, QStringLiteral("B"));
     }
-};
-
-class CTestWindow final : public CWindowObject
-{
 };
 
 QStringList List(std::initializer_list<const char*> urls)

@@ -24,10 +24,7 @@ namespace {
 
 void WriteFile(const QString& strPath, const QByteArray& data)
 {
-    QDir().mkpath(QFileInfo(strPath).path());
-    QFile file(strPath);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(data), data.size());
+    QVERIFY(Test::WriteFileWithNewTime(strPath, data));
 }
 
 QByteArray ReadFile(const QString& strPath)

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "IBrowserWindow.h"
+
+#include <atomic>
+
+namespace Twinora::Test {
+
+// A browser window that only has an identity, for tests of the forest that keep window
+// references on links but never talk to a browser. Every instance is a window of its own.
+class CTestWindow final : public Browser::IBrowserWindow
+{
+public:
+    CTestWindow() : m_strId(QStringLiteral("test-window-%1").arg(NextId())) {}
+
+    QString Id() const override { return m_strId; }
+    QString LocationUrl() const override { return {}; }
+    QString LocationName() const override { return {}; }
+    bool IsBusy() const override { return false; }
+    bool IsVisible() const override { return false; }
+    QRect Bounds() const override { return {}; }
+    bool IsOpen() const override { return false; }
+    bool Navigate(const Browser::CNavigateRequest&) override { return false; }
+    bool GoHome() override { return false; }
+    bool Quit() override { return false; }
+    bool SetVisible(bool) override { return false; }
+    bool SetBounds(const QRect&) override { return false; }
+    bool BringToFront() override { return false; }
+    QList<Browser::CFrame> Frames() const override { return {}; }
+    Browser::CScrollMetrics Metrics(const QString&) const override { return {}; }
+    bool ScrollTo(const QString&, int, int) override { return false; }
+
+private:
+    static int NextId()
+    {
+        static std::atomic<int> s_nNext{1};
+        return s_nNext++;
+    }
+
+    QString m_strId;
+};
+
+} // namespace Twinora::Test
