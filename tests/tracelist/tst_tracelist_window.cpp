@@ -2,6 +2,9 @@
 // menus and prompts in the chosen language, the file commands greyed by AutoLoad, and the save at
 // closing, which never replaces a history that could not be read.
 
+#include "CFakeBrowserHost.h"
+#include "CFakeBrowserWindow.h"
+#include "CHistoryReader.h"
 #include "CLinkTree.h"
 #include "CMainFrame.h"
 #include "CSettingsStore.h"
@@ -161,21 +164,44 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(DefaultFile()), damaged);
     }
 
-    // What the watchers record before the save at closing gets into the file.
-    void closingSavesTheForest()
+    // Pages browsed in a watched window appear in the tree at once; at closing the page still
+    // shown is recorded too, and everything is in the default history file.
+    void browsingAndClosing()
     {
         WriteFile(DefaultFile(), Smallest());
+        auto pOwnedHost = std::make_unique<Browser::CFakeBrowserHost>();
+        Browser::CFakeBrowserHost& host = *pOwnedHost;
         {
-            CTracelistApp app;
+            CTracelistApp app(std::move(pOwnedHost));
             QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
             CTracelistView& view = app.MainFrame()->View();
             QCOMPARE(view.model()->rowCount(), 1);
-            bool bCaptured = false;
-            app.MainFrame()->SetCaptureOpenPages([&] { bCaptured = true; });
+            const auto pWindow =
+                host.OpenWindow(QStringLiteral("http://a.example/"), QStringLiteral("Page A"));
+            QVERIFY(pWindow->Browse(QStringLiteral("http://b.example/"), QStringLiteral("Page B")));
+            QVERIFY(pWindow->Browse(QStringLiteral("http://c.example/"), QStringLiteral("Page C")));
+            // The new window's root, and the pages left from it, in the view as they come.
+            QCOMPARE(view.model()->rowCount(), 2);
+            const QModelIndex root = view.model()->index(1, 0);
+            QCOMPARE(root.data().toString(), QStringLiteral("Page A"));
+            QCOMPARE(view.model()->index(0, 0, root).data().toString(), QStringLiteral("Page B"));
+            QCOMPARE(view.GetSelectedLink()->GetURL(), QStringLiteral("http://b.example/"));
             app.MainFrame()->close();
-            QVERIFY(bCaptured);
         }
-        QCOMPARE(ReadFile(DefaultFile()), Smallest());
+        CLinkTree saved;
+        CHistoryReader reader;
+        QVERIFY2(reader.ReadFile(DefaultFile(), saved), qPrintable(reader.ErrorString()));
+        QStringList urls;
+        std::vector<const CLinkNode*> stack{saved.GetFirstRoot()->GetNext()};
+        while (!stack.empty()) {
+            const CLinkNode* pLink = stack.back();
+            stack.pop_back();
+            urls << pLink->GetURL();
+            for (const CLinkNode* pChild = pLink->GetFirstChild(); pChild; pChild = pChild->GetNext())
+                stack.push_back(pChild);
+        }
+        QCOMPARE(urls,
+                 (QStringList{u"http://a.example/"_qs, u"http://b.example/"_qs, u"http://c.example/"_qs}));
         QVERIFY(!CSettingsStore().GetProfileString(Keys::Tracelist::WindowPos).isEmpty());
     }
 };

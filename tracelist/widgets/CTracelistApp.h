@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CStringTable.h"
+#include "IBrowserHost.h"
 
 #include <QString>
 
@@ -17,7 +18,8 @@ class CTracelistDoc;
 class CTracelistApp final
 {
 public:
-    CTracelistApp();
+    // The browsers to watch; the suite's own and the one the settings name when none is given.
+    explicit CTracelistApp(std::unique_ptr<Browser::IBrowserHost> pHost = {});
     ~CTracelistApp();
     CTracelistApp(const CTracelistApp&) = delete;
     CTracelistApp& operator=(const CTracelistApp&) = delete;
@@ -28,6 +30,7 @@ public:
 
     CMainFrame* MainFrame() const { return m_pFrame.get(); }
     CTracelistDoc& Document() const { return *m_pDoc; }
+    Browser::IBrowserHost* Host() const { return m_pHost.get(); }
     QString DefaultFile() const { return m_strDefaultFile; }
     int LangOffset() const { return m_nLangOffset; }
 
@@ -39,6 +42,7 @@ private:
     int m_nLangOffset = 0;
     CStringTable m_texts;
     QString m_strDefaultFile;
+    std::unique_ptr<Browser::IBrowserHost> m_pHost;
     std::unique_ptr<CTracelistDoc> m_pDoc;
     std::unique_ptr<CMainFrame> m_pFrame;
     QString m_strError;

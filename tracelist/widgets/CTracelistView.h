@@ -1,7 +1,9 @@
 #pragma once
 
+#include "IClock.h"
 #include "ILinkView.h"
 #include "ITracelistDocView.h"
+#include "IWatchingView.h"
 
 #include <QTreeView>
 
@@ -9,24 +11,43 @@
 
 namespace Twinora {
 
+namespace Browser {
+class IBrowserHost;
+}
+
+class CCaptureRules;
+class CTracelistWatching;
 class CLinkNode;
 class CLinkTree;
 class CLinkTreeModel;
 class CTracelistDoc;
 
 // The only view of the Tracelist document: the forest as a tree, one item per link, roots in
-// bold, the stored expanded states shown and kept, the current link selected. Captured pages
-// come in through ILinkView; the document tells it through ITracelistDocView when it is about to
-// replace the forest.
-class CTracelistView final : public QTreeView, public ILinkView, public ITracelistDocView
+// bold, the stored expanded states shown and kept, the current link selected. It owns the
+// watchers of the browser windows (pHost may be null: then nothing is watched); the pages they
+// capture come in through ILinkView, changed options through IWatchingView; the document tells
+// it through ITracelistDocView when it is about to replace the forest.
+class CTracelistView final : public QTreeView,
+                             public ILinkView,
+                             public ITracelistDocView,
+                             public IWatchingView
 {
     Q_OBJECT
 
 public:
-    explicit CTracelistView(CTracelistDoc& doc, QWidget* pParent = nullptr);
+    CTracelistView(CTracelistDoc& doc, Browser::IBrowserHost* pHost, QWidget* pParent = nullptr);
     ~CTracelistView() override;
 
     CLinkTreeModel& Model() { return *m_pModel; }
+    CTracelistWatching& Watching() { return *m_pWatching; }
+
+    // The first showing: timer 0 starts (the first discovery pass comes a period later; windows
+    // the browser reports are watched at once anyway).
+    void OnInitialUpdate();
+
+    // The link commands the tree carries out itself; no watcher is left holding a link that goes.
+    void DeleteLink(CLinkNode* pLink, bool bBranch);
+    void MakeRoot(CLinkNode* pLink);
     CLinkTree& Tree() const;
 
     // The link of the item with the caret selection, or null.
@@ -49,11 +70,13 @@ public:
     void SetExpiredSeen(int bExpiredSeen) override { m_bExpiredSeen = bExpiredSeen; }
     void ResetWatchers() override;
 
+    // IWatchingView: at the end of every tick of timer 0.
+    void ReloadChangedOptions() override;
+
     int IsExpiredSeen() const { return m_bExpiredSeen; }
 
 Q_SIGNALS:
     void SelectionChanged();
-    void ResetWatchersRequested();
 
 private:
     void ApplyExpandedStates();
@@ -61,6 +84,10 @@ private:
 
     CTracelistDoc& m_doc;
     std::unique_ptr<CLinkTreeModel> m_pModel;
+    CSystemClock m_clock;
+    std::unique_ptr<CCaptureRules> m_pRules;
+    std::unique_ptr<CTracelistWatching> m_pWatching;
+    int m_bTooltips = 1;
     int m_bDeleting = 0;
     int m_bExpiredSeen = 0;
     bool m_bRefilling = false;

@@ -6,6 +6,7 @@
 #include "CStringTable.h"
 #include "CTracelistDoc.h"
 #include "CTracelistView.h"
+#include "CTracelistWatching.h"
 #include "LocalisedUi.h"
 #include "WindowPlacement.h"
 
@@ -24,11 +25,11 @@
 namespace Twinora {
 
 CMainFrame::CMainFrame(CTracelistDoc& doc, const CStringTable& texts, int nLangOffset, bool bAutoLoad,
-                       const QString& strDefaultFile)
+                       const QString& strDefaultFile, Browser::IBrowserHost* pHost)
     : m_doc(doc), m_texts(texts), m_nLangOffset(nLangOffset), m_bAutoLoad(bAutoLoad),
       m_strDefaultFile(strDefaultFile)
 {
-    m_pView = new CTracelistView(doc, this);
+    m_pView = new CTracelistView(doc, pHost, this);
     setCentralWidget(m_pView);
     BuildMenus();
     statusBar()->showMessage(Text(7010));
@@ -112,18 +113,11 @@ void CMainFrame::BuildMenus()
             this, &CMainFrame::OnAbout);
 
     // The link commands the tree can carry out itself.
-    connect(pDelete, &QAction::triggered, this, [this] {
-        m_pView->Model().DestroyLink(m_pView->GetSelectedLink(), false);
-        m_doc.SetModifiedFlag(true);
-    });
-    connect(pBranch, &QAction::triggered, this, [this] {
-        m_pView->Model().DestroyLink(m_pView->GetSelectedLink(), true);
-        m_doc.SetModifiedFlag(true);
-    });
-    connect(pRoot, &QAction::triggered, this, [this] {
-        if (m_pView->Model().MoveLink(m_pView->GetSelectedLink(), nullptr))
-            m_doc.SetModifiedFlag(true);
-    });
+    connect(pDelete, &QAction::triggered, this,
+            [this] { m_pView->DeleteLink(m_pView->GetSelectedLink(), false); });
+    connect(pBranch, &QAction::triggered, this,
+            [this] { m_pView->DeleteLink(m_pView->GetSelectedLink(), true); });
+    connect(pRoot, &QAction::triggered, this, [this] { m_pView->MakeRoot(m_pView->GetSelectedLink()); });
     connect(pRename, &QAction::triggered, this, [this] { m_pView->edit(m_pView->currentIndex()); });
 
     m_pToolBar = addToolBar(QStringLiteral("Toolbar"));
@@ -265,8 +259,9 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent)
 {
     CSettingsStore store;
     SaveWindowPlacement(*this, store, Keys::Tracelist::WindowPos);
-    if (m_captureOpenPages)
-        m_captureOpenPages();
+    // The pages still shown in the watched windows are recorded before the save.
+    m_pView->Watching().KillPollTimer();
+    m_pView->Watching().CaptureOpenPages();
     // A history that could not be read is not replaced by the empty one shown instead.
     if (m_bAutoLoad && !m_strDefaultFile.isEmpty() && m_doc.IsLoaded())
         m_doc.OnSaveDocument(m_strDefaultFile);

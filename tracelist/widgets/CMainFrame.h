@@ -9,6 +9,10 @@ class QToolBar;
 
 namespace Twinora {
 
+namespace Browser {
+class IBrowserHost;
+}
+
 class CSettingsStore;
 class CStringTable;
 class CTracelistDoc;
@@ -45,13 +49,11 @@ public:
     };
 
     CMainFrame(CTracelistDoc& doc, const CStringTable& texts, int nLangOffset, bool bAutoLoad,
-               const QString& strDefaultFile);
+               const QString& strDefaultFile, Browser::IBrowserHost* pHost);
     ~CMainFrame() override;
 
     CTracelistView& View() { return *m_pView; }
     QAction* Action(int nCommandId) const;
-    // Run just before the save at closing: the watchers record the pages still shown.
-    void SetCaptureOpenPages(std::function<void()> capture) { m_captureOpenPages = std::move(capture); }
 
     // The document's title in the caption: the file's name, or "Untitled".
     void UpdateTitle();
@@ -80,7 +82,6 @@ private:
     CTracelistView* m_pView = nullptr;
     QToolBar* m_pToolBar = nullptr;
     QHash<int, QAction*> m_actions;
-    std::function<void()> m_captureOpenPages;
 };
 
 } // namespace Twinora

@@ -1,6 +1,7 @@
 #include "CTracelistApp.h"
 
 #include "CMainFrame.h"
+#include "CMultiBrowserHost.h"
 #include "CSettingsStore.h"
 #include "CTracelistDoc.h"
 #include "CTracelistView.h"
@@ -15,11 +16,11 @@
 
 namespace Twinora {
 
-CTracelistApp::CTracelistApp() = default;
+CTracelistApp::CTracelistApp(std::unique_ptr<Browser::IBrowserHost> pHost) : m_pHost(std::move(pHost)) {}
 
 CTracelistApp::~CTracelistApp()
 {
-    // The frame and its view go before the document they show.
+    // The frame and its view (with the watchers) go before the document and the browsers.
     m_pFrame.reset();
 }
 
@@ -51,8 +52,11 @@ bool CTracelistApp::InitInstance(const QStringList& arguments)
     if (bAutoLoad)
         m_strDefaultFile = DefaultHistoryFile();
 
+    if (!m_pHost)
+        m_pHost = Browser::CMultiBrowserHost::ForPrograms();
     m_pDoc = std::make_unique<CTracelistDoc>();
-    m_pFrame = std::make_unique<CMainFrame>(*m_pDoc, m_texts, m_nLangOffset, bAutoLoad, m_strDefaultFile);
+    m_pFrame = std::make_unique<CMainFrame>(*m_pDoc, m_texts, m_nLangOffset, bAutoLoad, m_strDefaultFile,
+                                            m_pHost.get());
 
     // With AutoLoad 1 the default file is the list; a file named on the command line is not
     // opened. With 0, the named file, or a new list.
@@ -67,6 +71,7 @@ bool CTracelistApp::InitInstance(const QStringList& arguments)
 
     LoadWindowPlacement(*m_pFrame, store, Keys::Tracelist::WindowPos);
     m_pFrame->show();
+    view.OnInitialUpdate();
     if (!bOpened)
         QMessageBox::warning(m_pFrame.get(), m_texts.LoadString(101),
                              m_texts.LoadString(7013 + m_nLangOffset).arg(strOpen) + QStringLiteral("\n\n") +

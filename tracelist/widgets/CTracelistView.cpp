@@ -1,8 +1,11 @@
 #include "CTracelistView.h"
 
+#include "CCaptureRules.h"
 #include "CLinkTree.h"
 #include "CLinkTreeModel.h"
+#include "CSettingsStore.h"
 #include "CTracelistDoc.h"
+#include "CTracelistWatching.h"
 
 #include <QItemSelectionModel>
 #include <QStyledItemDelegate>
@@ -30,9 +33,16 @@ protected:
 
 } // namespace
 
-CTracelistView::CTracelistView(CTracelistDoc& doc, QWidget* pParent)
-    : QTreeView(pParent), m_doc(doc), m_pModel(std::make_unique<CLinkTreeModel>(*doc.GetTree()))
+CTracelistView::CTracelistView(CTracelistDoc& doc, Browser::IBrowserHost* pHost, QWidget* pParent)
+    : QTreeView(pParent), m_doc(doc), m_pModel(std::make_unique<CLinkTreeModel>(*doc.GetTree())),
+      m_pRules(std::make_unique<CCaptureRules>(*doc.GetTree(), *this, m_clock))
 {
+    const CSettingsStore store;
+    m_pRules->LoadSettings(store);
+    m_pModel->SetPageDesc(store.GetProfileInt(Keys::Tracelist::PageDesc));
+    m_bTooltips = store.GetProfileInt(Keys::Tracelist::Tooltips) == 1;
+    m_pModel->SetTooltips(m_bTooltips);
+    m_pWatching = std::make_unique<CTracelistWatching>(*doc.GetTree(), *m_pRules, pHost, this);
     setHeaderHidden(true);
     setUniformRowHeights(true);
     setItemDelegate(new CRootsInBold(this));
@@ -50,8 +60,53 @@ CTracelistView::CTracelistView(CTracelistDoc& doc, QWidget* pParent)
 
 CTracelistView::~CTracelistView()
 {
+    // Watchers go first: they hold links and call back into the view.
+    m_pWatching.reset();
     m_doc.SetView(nullptr);
     setModel(nullptr);
+}
+
+void CTracelistView::OnInitialUpdate()
+{
+    m_pWatching->SetPollTimer();
+}
+
+void CTracelistView::DeleteLink(CLinkNode* pLink, bool bBranch)
+{
+    if (!pLink)
+        return;
+    m_pWatching->KillPollTimer();
+    if (bBranch)
+        m_pWatching->ForgetBranch(pLink);
+    else
+        m_pWatching->ForgetLink(pLink);
+    m_pModel->DestroyLink(pLink, bBranch);
+    SetDocumentModified();
+    m_pWatching->SetPollTimer();
+}
+
+void CTracelistView::MakeRoot(CLinkNode* pLink)
+{
+    if (!pLink)
+        return;
+    m_pWatching->KillPollTimer();
+    if (m_pModel->MoveLink(pLink, nullptr))
+        SetDocumentModified();
+    m_pWatching->SetPollTimer();
+}
+
+void CTracelistView::ReloadChangedOptions()
+{
+    CSettingsStore store;
+    if (store.GetProfileInt(Keys::Tracelist::OptionsChanged) == 0)
+        return;
+    m_pRules->ReloadFilters(store);
+    const int bTooltips = store.GetProfileInt(Keys::Tracelist::Tooltips) != 0 ? 1 : 0;
+    if (bTooltips != m_bTooltips) {
+        m_bTooltips = bTooltips;
+        m_pModel->SetTooltips(bTooltips);
+    }
+    store.WriteProfileInt(Keys::Tracelist::OptionsChanged, 0);
 }
 
 CLinkTree& CTracelistView::Tree() const
@@ -153,7 +208,7 @@ void CTracelistView::SetDeleting(int bDeleting)
 
 void CTracelistView::ResetWatchers()
 {
-    Q_EMIT ResetWatchersRequested();
+    m_pWatching->ResetWatchers();
 }
 
 } // namespace Twinora

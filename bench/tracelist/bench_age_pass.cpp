@@ -1,0 +1,113 @@
+// The six-second ageing pass: the images of the links the tree view shows are brought up to
+// date and the changed rows reported to the item model. Prints the cost of one pass over 100
+// visible links of fully expanded forests of 10k, 100k and 1M links, and, as the baseline, of a
+// pass that is handed every link.
+//
+// Every link was last visited within the last 3000 s and the clock swings by one age step
+// (14 s with the default settings) between passes, so that nearly every link handed to a pass
+// changes its image: the most work a pass can have.
+
+#include "BenchSupport.h"
+#include "CAgeColours.h"
+#include "CAgePass.h"
+#include "CLinkTreeModel.h"
+#include "IClock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <vector>
+
+using namespace Twinora;
+using namespace Twinora::Bench;
+
+namespace {
+
+class CSwingClock final : public IClock
+{
+public:
+    LinkTime Now() const override { return m_tNow; }
+    LinkTime m_tNow = 1700000000;
+};
+
+std::vector<CLinkNode*> PreOrder(const CLinkTree& tree)
+{
+    std::vector<CLinkNode*> links;
+    links.reserve(tree.GetLinkCount());
+    std::vector<CLinkNode*> stack;
+    for (CLinkNode* pRoot = tree.GetLastRoot(); pRoot; pRoot = pRoot->GetPrev())
+        stack.push_back(pRoot);
+    while (!stack.empty()) {
+        CLinkNode* pLink = stack.back();
+        stack.pop_back();
+        links.push_back(pLink);
+        for (CLinkNode* pChild = pLink->GetLastChild(); pChild; pChild = pChild->GetPrev())
+            stack.push_back(pChild);
+    }
+    return links;
+}
+
+struct SResult
+{
+    double fMsPerPass = 0;
+    double fChangedPerPass = 0;
+};
+
+// The mean of nPasses passes over links, the clock swinging by one step each time.
+SResult Passes(CAgePass& pass, CLinkTreeModel& model, CSwingClock& clock, int nStep,
+               std::span<const CLinkNode* const> links, int nPasses)
+{
+    const LinkTime tBase = clock.m_tNow;
+    // The first pass records every image; it is not what the timer pays later.
+    model.AgesChanged(pass.UpdateAgeImages(links));
+    long long nChanged = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < nPasses; ++i) {
+        clock.m_tNow = (i % 2 == 0) ? tBase + nStep : tBase;
+        const QList<const CLinkNode*> changed = pass.UpdateAgeImages(links);
+        model.AgesChanged(changed);
+        nChanged += changed.size();
+    }
+    const double fMs = double(timer.nsecsElapsed()) / 1e6;
+    clock.m_tNow = tBase;
+    return {fMs / nPasses, double(nChanged) / nPasses};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    constexpr int kVisible = 100;
+    std::printf("%10s  %22s  %14s  %22s  %14s\n", "links", "pass, 100 visible (ms)", "changed/pass",
+                "pass, every link (ms)", "changed/pass");
+    for (int nLinks : {10000, 100000, 1000000}) {
+        CSwingClock clock;
+        CLinkTree tree;
+        BuildForest(tree, nLinks);
+        const std::vector<CLinkNode*> links = PreOrder(tree);
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            // Expanded, and visited within the last 3000 s.
+            links[i]->SetExpanded(true);
+            links[i]->TouchLastVisit(clock.m_tNow - LinkTime(i % 3000));
+        }
+
+        CAgeColours colours(clock);
+        CAgePass pass(colours);
+        CLinkTreeModel model(tree);
+        model.SetAgeImageFunction([&pass](const CLinkNode& link) { return pass.ShownImage(&link); });
+        const int nStep = colours.GetStepPeriod();
+
+        // A window's worth of rows from the middle of the expanded forest.
+        const std::span<const CLinkNode* const> visible(links.data() + links.size() / 2, kVisible);
+        const SResult few = Passes(pass, model, clock, nStep, visible, 2000);
+        pass.ForgetAll();
+        const SResult all = Passes(pass, model, clock, nStep, links, nLinks >= 1000000 ? 3 : 10);
+        std::printf("%10d  %22.4f  %14.0f  %22.2f  %14.0f\n", nLinks, few.fMsPerPass, few.fChangedPerPass,
+                    all.fMsPerPass, all.fChangedPerPass);
+        std::fflush(stdout);
+    }
+    return 0;
+}
