@@ -2,10 +2,12 @@
 // menus and prompts in the chosen language, the file commands greyed by AutoLoad, and the save at
 // closing, which never replaces a history that could not be read.
 
+#include "CAgeColours.h"
 #include "CFakeBrowserHost.h"
 #include "CFakeBrowserWindow.h"
 #include "CHistoryReader.h"
 #include "CLinkTree.h"
+#include "CLinkTreeModel.h"
 #include "CMainFrame.h"
 #include "CSettingsStore.h"
 #include "CTracelistApp.h"
@@ -143,6 +145,36 @@ private Q_SLOTS:
         QVERIFY(!strPrompt.isEmpty() && !strPrompt.contains(u'\n'));
         if (!newPrompt.isEmpty())
             QCOMPARE(strPrompt, newPrompt);
+    }
+
+    // A link older than the expiry time shows the expired image, one seen just now the newest
+    // colour; both are in the view's items.
+    void ageImages()
+    {
+        WriteFile(DefaultFile(), Smallest()); // visited in 2023
+        auto pOwnedHost = std::make_unique<Browser::CFakeBrowserHost>();
+        Browser::CFakeBrowserHost& host = *pOwnedHost;
+        CTracelistApp app(std::move(pOwnedHost));
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+        CTracelistView& view = app.MainFrame()->View();
+        QVERIFY(view.IsExpiredSeen());
+        const int nExpired = view.AgeColours().GetExpiredImage();
+        QCOMPARE(view.model()->index(0, 0).data(CLinkTreeModel::AgeImageRole).toInt(), nExpired);
+        host.OpenWindow(QStringLiteral("http://new.example/"), QStringLiteral("New"));
+        view.UpdateAgeImages();
+        QCOMPARE(view.model()->index(1, 0).data(CLinkTreeModel::AgeImageRole).toInt(), 0);
+        QVERIFY(QTest::qWaitForWindowExposed(app.MainFrame()));
+        // The square is painted: the item's decoration is the age image (of an item not selected,
+        // since a selected one shows its image in the selection's tint).
+        view.setCurrentIndex(view.model()->index(0, 0));
+        const QRect rect = view.visualRect(view.model()->index(1, 0));
+        const QImage shot = view.viewport()->grab(rect).toImage();
+        bool bRed = false;
+        for (int x = 0; x < std::min(24, shot.width()) && !bRed; ++x) {
+            for (int y = 0; y < shot.height() && !bRed; ++y)
+                bRed = shot.pixelColor(x, y) == QColor(255, 0, 0);
+        }
+        QVERIFY2(bRed, "no newest-colour square in the item");
     }
 
     // A default history file that cannot be read is shown as an empty list with a message, and

@@ -1,5 +1,8 @@
 #include "CTracelistView.h"
 
+#include "CAgeColours.h"
+#include "CAgeImages.h"
+#include "CAgePass.h"
 #include "CCaptureRules.h"
 #include "CLinkTree.h"
 #include "CLinkTreeModel.h"
@@ -16,11 +19,13 @@ namespace Twinora {
 
 namespace {
 
-// Roots are the first pages of their windows: shown in bold.
-class CRootsInBold final : public QStyledItemDelegate
+// Roots are the first pages of their windows: shown in bold. Every item carries the square of
+// its age.
+class CLinkDelegate final : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    CLinkDelegate(const CAgeImages& images, QObject* pParent) : QStyledItemDelegate(pParent), m_images(images)
+    {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem* pOption, const QModelIndex& index) const override
@@ -28,7 +33,16 @@ protected:
         QStyledItemDelegate::initStyleOption(pOption, index);
         if (index.data(CLinkTreeModel::IsRootRole).toBool())
             pOption->font.setBold(true);
+        const QIcon icon = m_images.Icon(index.data(CLinkTreeModel::AgeImageRole).toInt());
+        if (!icon.isNull()) {
+            pOption->icon = icon;
+            pOption->decorationSize = QSize(16, 16);
+            pOption->features |= QStyleOptionViewItem::HasDecoration;
+        }
     }
+
+private:
+    const CAgeImages& m_images;
 };
 
 } // namespace
@@ -43,9 +57,17 @@ CTracelistView::CTracelistView(CTracelistDoc& doc, Browser::IBrowserHost* pHost,
     m_bTooltips = store.GetProfileInt(Keys::Tracelist::Tooltips) == 1;
     m_pModel->SetTooltips(m_bTooltips);
     m_pWatching = std::make_unique<CTracelistWatching>(*doc.GetTree(), *m_pRules, pHost, this);
+
+    m_pAge = std::make_unique<CAgeColours>(m_clock);
+    m_pAge->LoadOptions(store);
+    m_pAgePass = std::make_unique<CAgePass>(*m_pAge);
+    m_pImages = std::make_unique<CAgeImages>(m_pAge->GetColourTable());
+    m_pModel->SetAgeImageFunction([this](const CLinkNode& link) { return m_pAgePass->ShownImage(&link); });
+    m_ageTimer.setInterval(CAgeColours::kAgeTimerPeriod);
+    connect(&m_ageTimer, &QTimer::timeout, this, &CTracelistView::UpdateAgeImages);
     setHeaderHidden(true);
     setUniformRowHeights(true);
-    setItemDelegate(new CRootsInBold(this));
+    setItemDelegate(new CLinkDelegate(*m_pImages, this));
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setModel(m_pModel.get());
@@ -68,7 +90,31 @@ CTracelistView::~CTracelistView()
 
 void CTracelistView::OnInitialUpdate()
 {
+    m_ageTimer.start();
     m_pWatching->SetPollTimer();
+}
+
+void CTracelistView::SetExpiredSeen(int bExpiredSeen)
+{
+    m_bExpiredSeen = bExpiredSeen;
+    m_pAge->SetExpiredSeen(bExpiredSeen);
+}
+
+int CTracelistView::IsExpiredSeen() const
+{
+    return m_bExpiredSeen || m_pAge->IsExpiredSeen();
+}
+
+void CTracelistView::UpdateAgeImages()
+{
+    std::vector<const CLinkNode*> visible;
+    const int nBottom = viewport()->height();
+    for (QModelIndex index = indexAt(QPoint(0, 0)); index.isValid(); index = indexBelow(index)) {
+        if (visualRect(index).top() > nBottom)
+            break;
+        visible.push_back(m_pModel->Link(index));
+    }
+    m_pModel->AgesChanged(m_pAgePass->UpdateAgeImages(visible));
 }
 
 void CTracelistView::DeleteLink(CLinkNode* pLink, bool bBranch)
@@ -76,10 +122,13 @@ void CTracelistView::DeleteLink(CLinkNode* pLink, bool bBranch)
     if (!pLink)
         return;
     m_pWatching->KillPollTimer();
-    if (bBranch)
+    if (bBranch) {
         m_pWatching->ForgetBranch(pLink);
-    else
+        m_pAgePass->ForgetAll();
+    } else {
         m_pWatching->ForgetLink(pLink);
+        m_pAgePass->ForgetLink(pLink);
+    }
     m_pModel->DestroyLink(pLink, bBranch);
     SetDocumentModified();
     m_pWatching->SetPollTimer();
@@ -101,6 +150,7 @@ void CTracelistView::ReloadChangedOptions()
     if (store.GetProfileInt(Keys::Tracelist::OptionsChanged) == 0)
         return;
     m_pRules->ReloadFilters(store);
+    m_pAge->ReloadExpiry(store);
     const int bTooltips = store.GetProfileInt(Keys::Tracelist::Tooltips) != 0 ? 1 : 0;
     if (bTooltips != m_bTooltips) {
         m_bTooltips = bTooltips;
@@ -134,6 +184,7 @@ void CTracelistView::BeginRefill()
         return;
     m_bRefilling = true;
     m_pModel->BeginReset();
+    m_pAgePass->ForgetAll();
 }
 
 void CTracelistView::OnUpdate()
@@ -143,6 +194,7 @@ void CTracelistView::OnUpdate()
         m_bRefilling = false;
     }
     ApplyExpandedStates();
+    m_pAge->NoteExpiredLinks(Tree());
     if (const CLinkNode* pCurrent = Tree().GetCurrent())
         SelectLink(pCurrent);
     if (m_doc.IsLoaded())

@@ -5,6 +5,7 @@
 #include "ITracelistDocView.h"
 #include "IWatchingView.h"
 
+#include <QTimer>
 #include <QTreeView>
 
 #include <memory>
@@ -15,6 +16,9 @@ namespace Browser {
 class IBrowserHost;
 }
 
+class CAgeColours;
+class CAgeImages;
+class CAgePass;
 class CCaptureRules;
 class CTracelistWatching;
 class CLinkNode;
@@ -67,13 +71,18 @@ public:
 
     // ITracelistDocView
     void SetDeleting(int bDeleting) override;
-    void SetExpiredSeen(int bExpiredSeen) override { m_bExpiredSeen = bExpiredSeen; }
+    void SetExpiredSeen(int bExpiredSeen) override;
     void ResetWatchers() override;
 
     // IWatchingView: at the end of every tick of timer 0.
     void ReloadChangedOptions() override;
 
-    int IsExpiredSeen() const { return m_bExpiredSeen; }
+    int IsExpiredSeen() const;
+    CAgeColours& AgeColours() { return *m_pAge; }
+
+    // Timer 1: every item in sight takes the colour of its age (the expired image once its age
+    // passes the expiry time). Only the visible items are looked at.
+    void UpdateAgeImages();
 
 Q_SIGNALS:
     void SelectionChanged();
@@ -88,6 +97,10 @@ private:
     std::unique_ptr<CCaptureRules> m_pRules;
     std::unique_ptr<CTracelistWatching> m_pWatching;
     int m_bTooltips = 1;
+    std::unique_ptr<CAgeColours> m_pAge;
+    std::unique_ptr<CAgePass> m_pAgePass;
+    std::unique_ptr<CAgeImages> m_pImages;
+    QTimer m_ageTimer;
     int m_bDeleting = 0;
     int m_bExpiredSeen = 0;
     bool m_bRefilling = false;
