@@ -1,0 +1,154 @@
+// Tracelist as a user meets it, on the private desktop with the suite's headed browser: browse a
+// few pages, close Tracelist, start it again and find them, with a screenshot of the desktop kept.
+
+#include "CCdpBrowserHost.h"
+#include "CFixtureServer.h"
+#include "CHistoryReader.h"
+#include "CLinkTree.h"
+#include "CLocalSocketTransport.h"
+#include "IBrowserWindow.h"
+#include "TestMain.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <csignal>
+
+using namespace Twinora;
+using namespace Twinora::Browser;
+using namespace Twinora::Test;
+
+namespace {
+
+QString HistoryFile()
+{
+    return CTestHome::Instance().DataHome() + QStringLiteral("/Quenrow/Twinora/Tracelist.tlg");
+}
+
+// The URLs of a forest in pre-order, each with its depth.
+QStringList Outline(const CLinkTree& tree)
+{
+    QStringList lines;
+    std::vector<std::pair<const CLinkNode*, int>> stack;
+    for (const CLinkNode* pRoot = tree.GetLastRoot(); pRoot; pRoot = pRoot->GetPrev())
+        stack.emplace_back(pRoot, 0);
+    while (!stack.empty()) {
+        const auto [pLink, nDepth] = stack.back();
+        stack.pop_back();
+        lines << QString(2 * nDepth, u' ') + pLink->GetURL();
+        for (const CLinkNode* pChild = pLink->GetLastChild(); pChild; pChild = pChild->GetPrev())
+            stack.emplace_back(pChild, nDepth + 1);
+    }
+    return lines;
+}
+
+void Screenshot(const QString& strName)
+{
+    const QString strFolder = qEnvironmentVariable("TWINORA_DESKTOP_ARTIFACTS");
+    if (!strFolder.isEmpty())
+        QProcess::execute(QStringLiteral("import"),
+                          {QStringLiteral("-window"), QStringLiteral("root"), strFolder + u'/' + strName});
+}
+
+} // namespace
+
+class CTracelistEndToEndTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    CFixtureServer m_server{CFixtureServer::SiteFolder()};
+    QProcess m_tracelist;
+    qint64 m_nHost = 0;
+
+    void StartTracelist()
+    {
+        m_tracelist.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_tracelist.start(QStringLiteral(TRACELIST_EXECUTABLE), {});
+        QVERIFY(m_tracelist.waitForStarted());
+    }
+
+    void CloseTracelist()
+    {
+        // As at a logout: Tracelist closes its window, records the open pages and saves.
+        ::kill(static_cast<pid_t>(m_tracelist.processId()), SIGTERM);
+        QVERIFY(m_tracelist.waitForFinished(30000));
+        QCOMPARE(m_tracelist.exitCode(), 0);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qRegisterMetaType<CWindowRef>();
+        QVERIFY2(m_server.Start(), qPrintable(m_server.ErrorString()));
+        // Tracelist where the user can see it, beside the browser window.
+        QDir().mkpath(CTestHome::Instance().ConfigHome() + QStringLiteral("/Quenrow"));
+        QFile settings(CTestHome::Instance().ConfigHome() + QStringLiteral("/Quenrow/Twinora.conf"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[Tracelist]\nWindowPos=\"0,1,-1,-1,-1,-1,1180,100,1780,700\"\n");
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_tracelist.state() != QProcess::NotRunning) {
+            m_tracelist.kill();
+            m_tracelist.waitForFinished();
+        }
+        if (m_nHost > 0)
+            ::kill(static_cast<pid_t>(m_nHost), SIGTERM);
+    }
+
+    void browseCloseAndRestart()
+    {
+        StartTracelist();
+
+        // The user opens a window of the suite's browser and follows a few links.
+        CLocalSocketTransport* pTransport = nullptr;
+        CCdpBrowserHost browser([&](bool bStart) {
+            auto pNew = CLocalSocketTransport::ForSuiteHost(bStart);
+            pTransport = pNew.get();
+            return pNew;
+        });
+        QSignalSpy opened(&browser, &IBrowserHost::WindowOpened);
+        QVERIFY(browser.CreateWindow({m_server.Url(QStringLiteral("a.html")).toString(), QRect(0, 0, 1100, 800), true}));
+        QVERIFY(opened.wait(30000));
+        m_nHost = pTransport ? pTransport->StartedHostId() : 0;
+        const CWindowRef pWindow = opened.first().first().value<CWindowRef>();
+        QTRY_COMPARE_WITH_TIMEOUT(pWindow->LocationName(), QStringLiteral("Page A"), 20000);
+        for (const char* szPage : {"b.html", "c.html"}) {
+            const QString strUrl = m_server.Url(QLatin1StringView(szPage)).toString();
+            QVERIFY(pWindow->Navigate({strUrl, 0, {}, {}, {}}));
+            QTRY_VERIFY_WITH_TIMEOUT(pWindow->LocationUrl() == strUrl && !pWindow->IsBusy(), 20000);
+        }
+        QTest::qWait(500);
+        Screenshot(QStringLiteral("tracelist-browsing.png"));
+        CloseTracelist();
+
+        // The pages left are the chain of the window's root, and the page still shown at closing
+        // is its last link.
+        CLinkTree saved;
+        CHistoryReader reader;
+        QVERIFY2(reader.ReadFile(HistoryFile(), saved), qPrintable(reader.ErrorString()));
+        const QStringList expected = {m_server.Url(QStringLiteral("a.html")).toString(),
+                                      QStringLiteral("  ") + m_server.Url(QStringLiteral("b.html")).toString(),
+                                      QStringLiteral("    ") + m_server.Url(QStringLiteral("c.html")).toString()};
+        QCOMPARE(Outline(saved), expected);
+
+        // Started again, it shows the same forest from its file, and goes on recording.
+        StartTracelist();
+        QTest::qWait(1500);
+        Screenshot(QStringLiteral("tracelist-restarted.png"));
+        QVERIFY(pWindow->Navigate({m_server.Url(QStringLiteral("index.html")).toString(), 0, {}, {}, {}}));
+        QTRY_VERIFY_WITH_TIMEOUT(pWindow->LocationName() == QStringLiteral("Fixture index") && !pWindow->IsBusy(), 20000);
+        CloseTracelist();
+        CLinkTree again;
+        QVERIFY2(reader.ReadFile(HistoryFile(), again), qPrintable(reader.ErrorString()));
+        const QStringList outline = Outline(again);
+        QVERIFY2(outline.size() >= 4 && outline.mid(0, 3) == expected, qPrintable(outline.join(u'\n')));
+        QVERIFY2(outline.join(u'\n').contains(m_server.Url(QStringLiteral("index.html")).toString()),
+                 qPrintable(outline.join(u'\n')));
+    }
+};
+
+TWINORA_TEST_GUILESS_MAIN(CTracelistEndToEndTest)
+#include "tst_tracelist_e2e.moc"
