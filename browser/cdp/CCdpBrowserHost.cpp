@@ -100,8 +100,10 @@ QString CCdpBrowserHost::HomePage() const
 QList<CWindowRef> CCdpBrowserHost::Windows() const
 {
     QList<CWindowRef> windows;
-    for (const auto& pWindow : m_windows)
-        windows.append(pWindow);
+    for (const auto& pWindow : m_windows) {
+        if (pWindow->IsReported())
+            windows.append(pWindow);
+    }
     return windows;
 }
 
@@ -198,18 +200,26 @@ void CCdpBrowserHost::OnAttached(const QJsonObject& targetInfo, const QString& s
     auto pWindow = std::make_shared<CCdpBrowserWindow>(*this, targetInfo, strSessionId);
     m_windows.append(pWindow);
     m_sessionWindows.insert(strSessionId, pWindow->Id());
-    pWindow->Setup();
-    // The opener hears of the new window first, as a browser tells a page's window.
-    if (const auto pOpener = FindWindow(pWindow->OpenerId())) {
-        CNewWindow event;
-        event.m_strUrl = targetInfo.value(QStringLiteral("url")).toString();
-        event.m_strOpenerId = pOpener->Id();
-        Q_EMIT pOpener->NewWindow(event);
-        if (event.m_bCancel)
-            pWindow->Quit();
-    }
-    if (pWindow->IsOpen())
-        Q_EMIT WindowOpened(pWindow);
+    const std::weak_ptr<CCdpBrowserWindow> pWeak = pWindow;
+    const QString strUrl = targetInfo.value(QStringLiteral("url")).toString();
+    pWindow->Setup([this, pWeak, strUrl] {
+        const std::shared_ptr<CCdpBrowserWindow> pReady = pWeak.lock();
+        if (!pReady || !pReady->IsOpen())
+            return;
+        // The opener hears of the new window first, as a browser tells a page's window.
+        if (const auto pOpener = FindWindow(pReady->OpenerId())) {
+            CNewWindow event;
+            event.m_strUrl = strUrl;
+            event.m_strOpenerId = pOpener->Id();
+            Q_EMIT pOpener->NewWindow(event);
+            if (event.m_bCancel)
+                pReady->Quit();
+        }
+        if (pReady->IsOpen()) {
+            pReady->SetReported();
+            Q_EMIT WindowOpened(pReady);
+        }
+    });
 }
 
 void CCdpBrowserHost::CloseWindow(const QString& strTargetId)
@@ -225,7 +235,8 @@ void CCdpBrowserHost::CloseWindow(const QString& strTargetId)
             ++it;
     }
     pWindow->MarkClosed();
-    Q_EMIT WindowClosed(pWindow);
+    if (pWindow->IsReported())
+        Q_EMIT WindowClosed(pWindow);
 }
 
 void CCdpBrowserHost::AddChildSession(const QString& strSessionId, const QString& strTargetId)

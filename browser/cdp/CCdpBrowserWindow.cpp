@@ -4,6 +4,7 @@
 #include "Logging.h"
 
 #include <QJsonArray>
+#include <QTimer>
 
 namespace Twinora::Browser {
 
@@ -61,18 +62,49 @@ CCdpBrowserWindow::CCdpBrowserWindow(CCdpBrowserHost& host, const QJsonObject& t
     FrameState(m_strTargetId).m_strUrl = m_strUrl;
 }
 
-void CCdpBrowserWindow::Setup()
+void CCdpBrowserWindow::Setup(std::function<void()> ready)
 {
     SetupSession(m_strSessionId, true);
-    // What happened before the session was listening: the frames, their documents and addresses.
-    if (m_pHost && m_pHost->CanSend()) {
-        QPointer<CCdpBrowserWindow> pThis(this);
-        m_pHost->Connection().Send(
-            QStringLiteral("Page.getFrameTree"), {}, m_strSessionId, [pThis](const CCdpReply& reply) {
-                if (pThis && pThis->m_bOpen && !reply.IsError())
-                    pThis->AdoptFrameTree(reply.m_result.value(QStringLiteral("frameTree")).toObject());
-            });
+    // Reported once its state is known: a program that records the page shown the moment a
+    // window appears must see whether it is still loading, and its title once it has one. A
+    // browser that does not answer in time gets the window reported all the same.
+    auto pReady = std::make_shared<std::function<void()>>(std::move(ready));
+    const auto reportReady = [pReady] {
+        if (*pReady)
+            std::exchange(*pReady, {})();
+    };
+    QTimer::singleShot(2000, this, reportReady);
+    if (!m_pHost || !m_pHost->CanSend()) {
+        reportReady();
+        return;
     }
+    // What happened before the session was listening: the frames, their documents and
+    // addresses; then whether the page still loads, and its title.
+    QPointer<CCdpBrowserWindow> pThis(this);
+    m_pHost->Connection().Send(
+        QStringLiteral("Page.getFrameTree"), {}, m_strSessionId, [pThis](const CCdpReply& reply) {
+            if (pThis && pThis->m_bOpen && !reply.IsError())
+                pThis->AdoptFrameTree(reply.m_result.value(QStringLiteral("frameTree")).toObject());
+        });
+    m_pHost->Connection().Send(
+        QStringLiteral("Runtime.evaluate"),
+        {{QStringLiteral("expression"), QStringLiteral("[document.readyState, document.title]")},
+         {QStringLiteral("returnByValue"), true}},
+        m_strSessionId, [pThis, reportReady](const CCdpReply& reply) {
+            if (pThis && pThis->m_bOpen && !reply.IsError()) {
+                const QJsonArray state = reply.m_result.value(QStringLiteral("result"))
+                                             .toObject()
+                                             .value(QStringLiteral("value"))
+                                             .toArray();
+                if (state.size() == 2 && state[0].isString() && state[1].isString()) {
+                    pThis->m_bBusy = state[0].toString() != QStringLiteral("complete");
+                    const QString strTitle = state[1].toString();
+                    if (!strTitle.isEmpty() && strTitle.size() <= kMaxTitle)
+                        pThis->m_strTitle = strTitle;
+                }
+            }
+            reportReady();
+        });
     SendToBrowser(QStringLiteral("Browser.getWindowForTarget"), {{QStringLiteral("targetId"), m_strTargetId}},
                   [this](const CCdpReply& reply) {
                       m_nWindowId = reply.m_result.value(QStringLiteral("windowId")).toInt();

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QSet>
 
+#include <functional>
+
 namespace Twinora::Browser {
 
 class CCdpBrowserHost;
@@ -50,7 +52,11 @@ public:
     // For the host.
     QString SessionId() const { return m_strSessionId; }
     QString OpenerId() const { return m_strOpenerId; }
-    void Setup();
+    // Set once WindowOpened has reported it; until then the programs do not see it.
+    bool IsReported() const { return m_bReported; }
+    void SetReported() { m_bReported = true; }
+    // Sets the session up; ready runs once the window's state is known (or after two seconds).
+    void Setup(std::function<void()> ready);
     void HandleEvent(const QString& strSessionId, const QString& strMethod, const QJsonObject& params);
     void MarkClosed();
 
@@ -85,6 +91,7 @@ private:
     bool m_bBusy = false;
     bool m_bVisible = true;
     bool m_bOpen = true;
+    bool m_bReported = false;
     QRect m_bounds;
     int m_nWindowId = 0;
     QHash<QString, CFrameState> m_frames;
