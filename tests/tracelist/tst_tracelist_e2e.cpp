@@ -9,6 +9,8 @@
 #include "IBrowserWindow.h"
 #include "TestMain.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -101,6 +103,10 @@ private Q_SLOTS:
     void browseCloseAndRestart()
     {
         StartTracelist();
+        // The document is on the desktop's session bus while Tracelist runs.
+        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                                     QStringLiteral("Tracelist.Document")),
+                                 15000);
 
         // The user opens a window of the suite's browser and follows a few links.
         CLocalSocketTransport* pTransport = nullptr;
@@ -110,7 +116,8 @@ private Q_SLOTS:
             return pNew;
         });
         QSignalSpy opened(&browser, &IBrowserHost::WindowOpened);
-        QVERIFY(browser.CreateWindow({m_server.Url(QStringLiteral("a.html")).toString(), QRect(0, 0, 1100, 800), true}));
+        QVERIFY(browser.CreateWindow(
+            {m_server.Url(QStringLiteral("a.html")).toString(), QRect(0, 0, 1100, 800), true}));
         QVERIFY(opened.wait(30000));
         m_nHost = pTransport ? pTransport->StartedHostId() : 0;
         const CWindowRef pWindow = opened.first().first().value<CWindowRef>();
@@ -129,9 +136,10 @@ private Q_SLOTS:
         CLinkTree saved;
         CHistoryReader reader;
         QVERIFY2(reader.ReadFile(HistoryFile(), saved), qPrintable(reader.ErrorString()));
-        const QStringList expected = {m_server.Url(QStringLiteral("a.html")).toString(),
-                                      QStringLiteral("  ") + m_server.Url(QStringLiteral("b.html")).toString(),
-                                      QStringLiteral("    ") + m_server.Url(QStringLiteral("c.html")).toString()};
+        const QStringList expected = {
+            m_server.Url(QStringLiteral("a.html")).toString(),
+            QStringLiteral("  ") + m_server.Url(QStringLiteral("b.html")).toString(),
+            QStringLiteral("    ") + m_server.Url(QStringLiteral("c.html")).toString()};
         QCOMPARE(Outline(saved), expected);
 
         // Started again, it shows the same forest from its file, and goes on recording.
@@ -139,7 +147,8 @@ private Q_SLOTS:
         QTest::qWait(1500);
         Screenshot(QStringLiteral("tracelist-restarted.png"));
         QVERIFY(pWindow->Navigate({m_server.Url(QStringLiteral("index.html")).toString(), 0, {}, {}, {}}));
-        QTRY_VERIFY_WITH_TIMEOUT(pWindow->LocationName() == QStringLiteral("Fixture index") && !pWindow->IsBusy(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            pWindow->LocationName() == QStringLiteral("Fixture index") && !pWindow->IsBusy(), 20000);
         CloseTracelist();
         CLinkTree again;
         QVERIFY2(reader.ReadFile(HistoryFile(), again), qPrintable(reader.ErrorString()));

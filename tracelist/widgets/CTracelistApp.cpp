@@ -9,12 +9,29 @@
 #include "Logging.h"
 #include "WindowPlacement.h"
 
+#include <QDBusConnection>
+#include <QDBusError>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QStandardPaths>
 
 namespace Twinora {
+
+namespace {
+
+// The document as an object on the session bus, under the name other programs know it by. Its
+// interface is empty: being there is all it offers.
+class CDocumentObject final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "Tracelist.Document")
+
+public:
+    using QObject::QObject;
+};
+
+} // namespace
 
 CTracelistApp::CTracelistApp(std::unique_ptr<Browser::IBrowserHost> pHost) : m_pHost(std::move(pHost)) {}
 
@@ -69,6 +86,17 @@ bool CTracelistApp::InitInstance(const QStringList& arguments)
     view.OnUpdate();
     m_pFrame->UpdateTitle();
 
+    // Without a session bus the program runs without the object.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        m_pDocumentObject = std::make_unique<CDocumentObject>();
+        bus.registerObject(QStringLiteral("/Document"), m_pDocumentObject.get(),
+                           QDBusConnection::ExportAllContents);
+        if (!bus.registerService(QStringLiteral("Tracelist.Document")))
+            qCDebug(lcTracelist, "Tracelist.Document is not on the session bus: %s",
+                    qUtf8Printable(bus.lastError().message()));
+    }
+
     LoadWindowPlacement(*m_pFrame, store, Keys::Tracelist::WindowPos);
     m_pFrame->show();
     view.OnInitialUpdate();
@@ -80,3 +108,5 @@ bool CTracelistApp::InitInstance(const QStringList& arguments)
 }
 
 } // namespace Twinora
+
+#include "CTracelistApp.moc"

@@ -3,6 +3,7 @@
 #include "CStringTable.h"
 #include "IBrowserHost.h"
 
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -45,6 +46,7 @@ private:
     std::unique_ptr<Browser::IBrowserHost> m_pHost;
     std::unique_ptr<CTracelistDoc> m_pDoc;
     std::unique_ptr<CMainFrame> m_pFrame;
+    std::unique_ptr<QObject> m_pDocumentObject;
     QString m_strError;
 };
 
