@@ -177,6 +177,61 @@ private Q_SLOTS:
         QVERIFY2(bRed, "no newest-colour square in the item");
     }
 
+    void expiredLinksAtClosing_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<int>("answer"); // -1 not asked; 0 Cancel, 1 OK
+        QTest::addColumn<bool>("dontShow");
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<int>("optionAfter");
+        QTest::newRow("delete without asking") << 0 << -1 << false << true << 0;
+        QTest::newRow("keep without asking") << 1 << -1 << false << false << 1;
+        QTest::newRow("asked, OK") << 2 << 1 << false << true << 2;
+        QTest::newRow("asked, Cancel") << 2 << 0 << false << false << 2;
+        QTest::newRow("asked, OK, never again") << 2 << 1 << true << true << 0;
+        QTest::newRow("asked, Cancel, never again") << 2 << 0 << true << false << 1;
+        QTest::newRow("unknown option keeps") << 7 << -1 << false << false << 7;
+    }
+
+    // The link visited in 2023 has expired: at closing it goes, stays, or the user is asked.
+    void expiredLinksAtClosing()
+    {
+        QFETCH(int, option);
+        QFETCH(int, answer);
+        QFETCH(bool, dontShow);
+        QFETCH(bool, deleted);
+        QFETCH(int, optionAfter);
+        WriteFile(DefaultFile(), Smallest());
+        CSettingsStore().WriteProfileInt(Keys::Tracelist::ExpiredOption, option);
+        {
+            CTracelistApp app(std::make_unique<Browser::CFakeBrowserHost>());
+            QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+            int nAsked = 0;
+            app.MainFrame()->SetExpiredQuestion([&] {
+                ++nAsked;
+                return CMainFrame::CExpiredAnswer{answer == 1, dontShow};
+            });
+            app.MainFrame()->close();
+            QCOMPARE(nAsked, answer < 0 ? 0 : 1);
+        }
+        QCOMPARE(ReadFile(DefaultFile()), deleted ? QByteArray(4, '\0') : Smallest());
+        QCOMPARE(CSettingsStore().GetProfileInt(Keys::Tracelist::ExpiredOption), optionAfter);
+    }
+
+    // Nothing has shown the expired image in this run: never asked, whatever the option says.
+    void nothingExpiredNeverAsks()
+    {
+        CTracelistApp app(std::make_unique<Browser::CFakeBrowserHost>());
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+        bool bAsked = false;
+        app.MainFrame()->SetExpiredQuestion([&] {
+            bAsked = true;
+            return CMainFrame::CExpiredAnswer{};
+        });
+        app.MainFrame()->close();
+        QVERIFY(!bAsked);
+    }
+
     // A default history file that cannot be read is shown as an empty list with a message, and
     // closing does not replace it with that empty list.
     void damagedDefaultFileIsKept()
@@ -218,6 +273,8 @@ private Q_SLOTS:
             QCOMPARE(root.data().toString(), QStringLiteral("Page A"));
             QCOMPARE(view.model()->index(0, 0, root).data().toString(), QStringLiteral("Page B"));
             QCOMPARE(view.GetSelectedLink()->GetURL(), QStringLiteral("http://b.example/"));
+            // The link from 2023 has expired: it stays.
+            app.MainFrame()->SetExpiredQuestion([] { return CMainFrame::CExpiredAnswer{false, false}; });
             app.MainFrame()->close();
         }
         CLinkTree saved;

@@ -1,5 +1,6 @@
 #include "CMainFrame.h"
 
+#include "CAgeColours.h"
 #include "CLinkTree.h"
 #include "CLinkTreeModel.h"
 #include "CSettingsStore.h"
@@ -13,9 +14,14 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -255,6 +261,70 @@ void CMainFrame::OnAbout()
     about.exec();
 }
 
+CMainFrame::CExpiredAnswer CMainFrame::AskAboutExpiredLinks()
+{
+    if (m_expiredQuestion)
+        return m_expiredQuestion();
+    QDialog dialog(this);
+    dialog.setWindowTitle(m_texts.LoadString(101));
+    auto* pIcon = new QLabel(&dialog);
+    pIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
+    auto* pMessage = new QLabel(Text(5056), &dialog);
+    auto* pDontShow = new QCheckBox(Text(5057), &dialog);
+    auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    RelabelOkCancel(*pButtons, m_texts, 63102, 63103, m_nLangOffset);
+    connect(pButtons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(pButtons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* pLayout = new QGridLayout(&dialog);
+    pLayout->addWidget(pIcon, 0, 0, 2, 1, Qt::AlignTop);
+    pLayout->addWidget(pMessage, 0, 1);
+    pLayout->addWidget(pDontShow, 1, 1);
+    pLayout->addWidget(pButtons, 2, 0, 1, 2);
+    CExpiredAnswer answer;
+    answer.m_bDelete = dialog.exec() == QDialog::Accepted;
+    // The box counts after Cancel too.
+    answer.m_bDontShow = pDontShow->isChecked();
+    return answer;
+}
+
+void CMainFrame::DeleteExpiredLinks()
+{
+    CTracelistView& view = *m_pView;
+    view.BeginRefill();
+    const int nDeleted = view.AgeColours().DeleteExpiredLinks(view.Tree(), [&view](CLinkNode* pLink) {
+        view.Watching().ForgetLink(pLink);
+        view.Tree().DestroyNode(pLink);
+    });
+    view.OnUpdate();
+    if (nDeleted > 0)
+        m_doc.SetModifiedFlag(true);
+}
+
+// Links that showed the expired image in this run go, stay, or the user is asked, as
+// ExpiredOption says; a ticked "Don't show this message again" makes the answer the option.
+void CMainFrame::SettleExpiredLinks()
+{
+    if (m_pView->AgeColours().GetUseLinkExpire() != 1 || !m_pView->IsExpiredSeen())
+        return;
+    CSettingsStore store;
+    switch (store.GetProfileInt(Keys::Tracelist::ExpiredOption)) {
+    case 0:
+        DeleteExpiredLinks();
+        break;
+    case 2: {
+        const CExpiredAnswer answer = AskAboutExpiredLinks();
+        if (answer.m_bDelete)
+            DeleteExpiredLinks();
+        store.WriteProfileInt(Keys::Tracelist::ExpiredOption, answer.m_bDelete ? 0 : 1);
+        if (!answer.m_bDontShow)
+            store.WriteProfileInt(Keys::Tracelist::ExpiredOption, 2);
+        break;
+    }
+    default:
+        break; // 1, or a value nobody knows: they stay
+    }
+}
+
 void CMainFrame::closeEvent(QCloseEvent* pEvent)
 {
     CSettingsStore store;
@@ -262,6 +332,7 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent)
     // The pages still shown in the watched windows are recorded before the save.
     m_pView->Watching().KillPollTimer();
     m_pView->Watching().CaptureOpenPages();
+    SettleExpiredLinks();
     // A history that could not be read is not replaced by the empty one shown instead.
     if (m_bAutoLoad && !m_strDefaultFile.isEmpty() && m_doc.IsLoaded())
         m_doc.OnSaveDocument(m_strDefaultFile);

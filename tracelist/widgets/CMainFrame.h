@@ -53,6 +53,19 @@ public:
     ~CMainFrame() override;
 
     CTracelistView& View() { return *m_pView; }
+
+    // The answer to the question whether to delete expired links before exiting: OK or not,
+    // and whether "Don't show this message again" was ticked. Tests answer it here; by default
+    // the dialog asks.
+    struct CExpiredAnswer
+    {
+        bool m_bDelete = false;
+        bool m_bDontShow = false;
+    };
+    void SetExpiredQuestion(std::function<CExpiredAnswer()> question)
+    {
+        m_expiredQuestion = std::move(question);
+    }
     QAction* Action(int nCommandId) const;
 
     // The document's title in the caption: the file's name, or "Untitled".
@@ -73,6 +86,9 @@ private:
     void OnDeleteAllLinks();
     void OnAbout();
     QString Text(int nId) const;
+    void SettleExpiredLinks();
+    CExpiredAnswer AskAboutExpiredLinks();
+    void DeleteExpiredLinks();
 
     CTracelistDoc& m_doc;
     const CStringTable& m_texts;
@@ -82,6 +98,7 @@ private:
     CTracelistView* m_pView = nullptr;
     QToolBar* m_pToolBar = nullptr;
     QHash<int, QAction*> m_actions;
+    std::function<CExpiredAnswer()> m_expiredQuestion;
 };
 
 } // namespace Twinora
