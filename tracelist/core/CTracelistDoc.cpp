@@ -47,7 +47,7 @@ bool CTracelistDoc::OnOpenDocument(const QString& strPath)
     EmptyForest();
 
     // A file of no bytes at all (the default history file as first created) holds nothing to
-    // read: it opens as an empty list, as the framework always opened empty files.
+    // read: it opens as an empty list.
     const QFileInfo info(strPath);
     if (info.isFile() && info.size() == 0) {
         m_bLoaded = 1;
