@@ -232,6 +232,26 @@ private Q_SLOTS:
         QVERIFY(!bAsked);
     }
 
+    // A link whose page is still loading in its window is not deleted.
+    void busyLinkIsNotDeleted()
+    {
+        auto pOwnedHost = std::make_unique<Browser::CFakeBrowserHost>();
+        Browser::CFakeBrowserHost& host = *pOwnedHost;
+        CTracelistApp app(std::move(pOwnedHost));
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+        CTracelistView& view = app.MainFrame()->View();
+        const auto pWindow = host.OpenWindow(QStringLiteral("http://a.example/"), QStringLiteral("A"));
+        CLinkNode* pRoot = view.Tree().GetFirstRoot();
+        QVERIFY(pRoot);
+        pWindow->SetBusy(true);
+        view.DeleteLink(pRoot, false);
+        QCOMPARE(view.Tree().GetLinkCount(), std::size_t(1));
+        pWindow->SetBusy(false);
+        view.DeleteLink(pRoot, false);
+        QCOMPARE(view.Tree().GetLinkCount(), std::size_t(0));
+        QCOMPARE(view.model()->rowCount(), 0);
+    }
+
     // A default history file that cannot be read is shown as an empty list with a message, and
     // closing does not replace it with that empty list.
     void damagedDefaultFileIsKept()

@@ -119,7 +119,8 @@ void CTracelistView::UpdateAgeImages()
 
 void CTracelistView::DeleteLink(CLinkNode* pLink, bool bBranch)
 {
-    if (!pLink)
+    // A link whose page is loading in its window stays, and nothing goes while a label is edited.
+    if (!pLink || state() == QAbstractItemView::EditingState || m_pWatching->IsLinkLoading(pLink))
         return;
     m_pWatching->KillPollTimer();
     if (bBranch) {
