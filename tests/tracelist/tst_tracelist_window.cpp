@@ -232,6 +232,45 @@ private Q_SLOTS:
         QVERIFY(!bAsked);
     }
 
+    // Open Location shows a link in the window that recorded it, without recording the page that
+    // window leaves for it; a link without an open window gets a new one, bound to its branch.
+    void openLocation()
+    {
+        WriteFile(DefaultFile(), Smallest());
+        auto pOwnedHost = std::make_unique<Browser::CFakeBrowserHost>();
+        Browser::CFakeBrowserHost& host = *pOwnedHost;
+        CTracelistApp app(std::move(pOwnedHost));
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+        app.MainFrame()->SetExpiredQuestion([] { return CMainFrame::CExpiredAnswer{}; });
+        CTracelistView& view = app.MainFrame()->View();
+        const auto pWindow = host.OpenWindow(QStringLiteral("http://a.example/"), QStringLiteral("Page A"));
+        QVERIFY(pWindow->Browse(QStringLiteral("http://b.example/"), QStringLiteral("Page B")));
+        CLinkNode* pA = view.Tree().GetLastRoot();
+        QCOMPARE(pA->GetURL(), QStringLiteral("http://a.example/"));
+        const std::size_t nLinks = view.Tree().GetLinkCount();
+
+        pWindow->ClearCommands();
+        view.OpenLocation(pA);
+        QCOMPARE(pWindow->Commands(), (QStringList{u"Navigate http://a.example/"_qs, u"BringToFront"_qs}));
+        QVERIFY(pWindow->Browse(QStringLiteral("http://a.example/"), QStringLiteral("Page A")));
+        QCOMPARE(view.Tree().GetLinkCount(), nLinks);
+        // Leaving the opened link folds into it; the page after it is recorded as its child.
+        QVERIFY(pWindow->Browse(QStringLiteral("http://c.example/"), QStringLiteral("Page C")));
+        QCOMPARE(view.Tree().GetLinkCount(), nLinks);
+        QVERIFY(pWindow->Browse(QStringLiteral("http://d.example/"), QStringLiteral("Page D")));
+        QVERIFY(pA->GetLastChild());
+        QCOMPARE(pA->GetLastChild()->GetURL(), QStringLiteral("http://c.example/"));
+
+        // The link from the file has no window: a new one opens on its address.
+        CLinkNode* pOld = view.Tree().GetFirstRoot();
+        QVERIFY(pOld->GetBrowser().IsEmpty());
+        view.OpenLocation(pOld);
+        QCOMPARE(host.CreateRequests().size(), 1);
+        QCOMPARE(host.CreateRequests().first().m_strUrl, pOld->GetURL());
+        QTRY_VERIFY(!pOld->GetBrowser().IsEmpty());
+        QCOMPARE(pOld->GetBrowser().Get()->LocationUrl(), pOld->GetURL());
+    }
+
     // A link whose page is still loading in its window is not deleted.
     void busyLinkIsNotDeleted()
     {

@@ -108,11 +108,7 @@ void CMainFrame::BuildMenus()
         AddCommand(*pLink, ID_LINK_MAKE_ROOT, QStringLiteral("Make &Root"), Qt::CTRL | Qt::Key_R);
     pLink->addSeparator();
     QAction* pRename = AddCommand(*pLink, ID_LINK_RENAME, QStringLiteral("Rena&me"), Qt::Key_F2);
-    QAction* pProperties =
-        AddCommand(*pLink, ID_LINK_PROPERTIES, QStringLiteral("&Properties..."), Qt::ALT | Qt::Key_Return);
-    // Opening a link in a browser window and the Properties dialog come with the link commands.
-    pOpen->setVisible(true);
-    pProperties->setVisible(true);
+    AddCommand(*pLink, ID_LINK_PROPERTIES, QStringLiteral("&Properties..."), Qt::ALT | Qt::Key_Return);
 
     QMenu* pHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     connect(AddCommand(*pHelp, ID_APP_ABOUT, QStringLiteral("&About Tracelist...")), &QAction::triggered,
@@ -124,6 +120,7 @@ void CMainFrame::BuildMenus()
     connect(pBranch, &QAction::triggered, this,
             [this] { m_pView->DeleteLink(m_pView->GetSelectedLink(), true); });
     connect(pRoot, &QAction::triggered, this, [this] { m_pView->MakeRoot(m_pView->GetSelectedLink()); });
+    connect(pOpen, &QAction::triggered, this, [this] { m_pView->OpenLocation(m_pView->GetSelectedLink()); });
     connect(pRename, &QAction::triggered, this, [this] { m_pView->edit(m_pView->currentIndex()); });
 
     m_pToolBar = addToolBar(QStringLiteral("Toolbar"));
@@ -174,10 +171,9 @@ void CMainFrame::UpdateCommands()
     for (int nCommandId : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS})
         Action(nCommandId)->setEnabled(!m_bAutoLoad);
     const bool bSelected = m_pView->GetSelectedLink() != nullptr;
-    for (int nCommandId : {ID_LINK_DELETE, ID_LINK_DELETE_BRANCH, ID_LINK_MAKE_ROOT})
+    for (int nCommandId : {ID_LINK_OPEN, ID_LINK_DELETE, ID_LINK_DELETE_BRANCH, ID_LINK_MAKE_ROOT})
         Action(nCommandId)->setEnabled(bSelected);
-    // Opening in a browser and the Properties dialog come with the link commands.
-    Action(ID_LINK_OPEN)->setEnabled(false);
+    // The Properties dialog comes with the rest of the link commands.
     Action(ID_LINK_PROPERTIES)->setEnabled(false);
     Action(ID_LINK_RENAME)
         ->setEnabled(bSelected && CSettingsStore().GetProfileInt(Keys::Tracelist::PageDesc) != 0);

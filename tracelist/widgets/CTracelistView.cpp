@@ -4,11 +4,14 @@
 #include "CAgeImages.h"
 #include "CAgePass.h"
 #include "CCaptureRules.h"
+#include "CIEEvents.h"
 #include "CLinkTree.h"
 #include "CLinkTreeModel.h"
 #include "CSettingsStore.h"
 #include "CTracelistDoc.h"
 #include "CTracelistWatching.h"
+#include "IBrowserHost.h"
+#include "IBrowserWindow.h"
 
 #include <QItemSelectionModel>
 #include <QStyledItemDelegate>
@@ -57,6 +60,25 @@ CTracelistView::CTracelistView(CTracelistDoc& doc, Browser::IBrowserHost* pHost,
     m_bTooltips = store.GetProfileInt(Keys::Tracelist::Tooltips) == 1;
     m_pModel->SetTooltips(m_bTooltips);
     m_pWatching = std::make_unique<CTracelistWatching>(*doc.GetTree(), *m_pRules, pHost, this);
+    m_pHost = pHost;
+    if (m_pHost) {
+        // Connected after the watchers: by the time this runs, the new window has its watcher.
+        connect(m_pHost, &Browser::IBrowserHost::WindowOpened, this,
+                [this](const Browser::CWindowRef& pWindow) {
+                    CLinkNode* pLink = std::exchange(m_pOpeningLink, nullptr);
+                    if (!pLink || !pWindow)
+                        return;
+                    m_pWatching->KillPollTimer();
+                    if (!m_pWatching->IsBrowserKnown(pWindow))
+                        m_pWatching->AddWatcher(pWindow);
+                    m_pWatching->SetBranchBrowser(pWindow, CLinkTree::GetRoot(pLink));
+                    m_pWatching->SetWatcherCurrentNode(pLink);
+                    m_pWatching->SetPollTimer();
+                });
+        connect(m_pHost, &Browser::IBrowserHost::CreateFailed, this, [this] { m_pOpeningLink = nullptr; });
+    }
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { OpenLocation(m_pModel->Link(index)); });
 
     m_pAge = std::make_unique<CAgeColours>(m_clock);
     m_pAge->LoadOptions(store);
@@ -123,6 +145,8 @@ void CTracelistView::DeleteLink(CLinkNode* pLink, bool bBranch)
     if (!pLink || state() == QAbstractItemView::EditingState || m_pWatching->IsLinkLoading(pLink))
         return;
     m_pWatching->KillPollTimer();
+    // A window still on its way for a link that may go now is not bound to anything.
+    m_pOpeningLink = nullptr;
     if (bBranch) {
         m_pWatching->ForgetBranch(pLink);
         m_pAgePass->ForgetAll();
@@ -133,6 +157,52 @@ void CTracelistView::DeleteLink(CLinkNode* pLink, bool bBranch)
     m_pModel->DestroyLink(pLink, bBranch);
     SetDocumentModified();
     m_pWatching->SetPollTimer();
+}
+
+void CTracelistView::OpenLocation(CLinkNode* pLink)
+{
+    m_pWatching->SetPolling(0);
+    m_pWatching->KillPollTimer();
+    if (pLink) {
+        const Browser::CWindowRef pWindow = pLink->GetBrowser().Get();
+        if (pWindow && pWindow->IsOpen()) {
+            NavigateLink(*pLink, pWindow);
+        } else if (m_pHost) {
+            // The window opens with the link's page; its watcher is bound to the link when the
+            // browser reports it, and the page, still loading then, is not recorded twice.
+            m_pOpeningLink = pLink;
+            if (!m_pHost->CreateWindow({pLink->GetURL(), {}, true}))
+                m_pOpeningLink = nullptr;
+            pLink->AddVisit();
+            pLink->TouchLastVisit(m_clock.Now());
+            Tree().SetCurrent(pLink);
+            SetDocumentModified();
+        }
+    }
+    m_pWatching->SetPolling(1);
+    m_pWatching->SetPollTimer();
+}
+
+void CTracelistView::NavigateLink(CLinkNode& link, const Browser::CWindowRef& pWindow)
+{
+    CIEEvents* pWatcher = m_pWatching->FindWatcher(&link);
+    const bool bNavigating = pWatcher && pWatcher->IsNavigating();
+    if (pWatcher && !bNavigating)
+        pWatcher->SetCurrentNode(&link);
+    if (bNavigating || pWindow->IsBusy())
+        return;
+    Tree().SetCurrent(&link);
+    if (pWatcher) {
+        // The page the window leaves for this one is not recorded under it.
+        pWatcher->SetNavigating(1);
+        pWatcher->SetSkipCapture(1);
+    }
+    pWindow->Navigate({link.GetURL(), 0, {}, {}, {}});
+    link.AddVisit();
+    link.TouchLastVisit(m_clock.Now());
+    m_pModel->LinkChanged(&link);
+    SetDocumentModified();
+    pWindow->BringToFront();
 }
 
 void CTracelistView::MakeRoot(CLinkNode* pLink)
@@ -184,6 +254,7 @@ void CTracelistView::BeginRefill()
     if (m_bRefilling)
         return;
     m_bRefilling = true;
+    m_pOpeningLink = nullptr;
     m_pModel->BeginReset();
     m_pAgePass->ForgetAll();
 }

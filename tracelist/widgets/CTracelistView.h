@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrowserTypes.h"
 #include "IClock.h"
 #include "ILinkView.h"
 #include "ITracelistDocView.h"
@@ -51,6 +52,9 @@ public:
 
     // The link commands the tree carries out itself; no watcher is left holding a link that goes.
     void DeleteLink(CLinkNode* pLink, bool bBranch);
+    // Shows the link's page: in the window that recorded it, if that is still open and not busy,
+    // else in a new window of the suite's browser, which its branch is then bound to.
+    void OpenLocation(CLinkNode* pLink);
     void MakeRoot(CLinkNode* pLink);
     CLinkTree& Tree() const;
 
@@ -89,6 +93,7 @@ Q_SIGNALS:
 
 private:
     void ApplyExpandedStates();
+    void NavigateLink(CLinkNode& link, const Browser::CWindowRef& pWindow);
     void OnExpandedChanged(const QModelIndex& index, bool bExpanded);
 
     CTracelistDoc& m_doc;
@@ -101,6 +106,9 @@ private:
     std::unique_ptr<CAgePass> m_pAgePass;
     std::unique_ptr<CAgeImages> m_pImages;
     QTimer m_ageTimer;
+    Browser::IBrowserHost* m_pHost = nullptr;
+    // The link waiting for the window Open Location asked for.
+    CLinkNode* m_pOpeningLink = nullptr;
     int m_bDeleting = 0;
     int m_bExpiredSeen = 0;
     bool m_bRefilling = false;
