@@ -271,6 +271,53 @@ private Q_SLOTS:
         QCOMPARE(pOld->GetBrowser().Get()->LocationUrl(), pOld->GetURL());
     }
 
+    void contextMenu_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("pageDesc");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<bool>("rename");
+        QTest::newRow("English") << 1033 << 1 << QStringList{u"&Open Location"_qs, u"&Delete Link"_qs,
+                                                             u"Delete &Branch"_qs, u"Make &Root"_qs,
+                                                             u"Rena&me"_qs,        u"&Properties..."_qs}
+                                 << true;
+        QTest::newRow("French, addresses as labels")
+            << 1036 << 0
+            << QStringList{u"&Ouvrir le lien"_qs,   u"&Effacer le lien"_qs, u"Effacer la &branche"_qs,
+                           u"Faire une &racine"_qs, u"Re&nommer"_qs,        u"&Propriétés..."_qs}
+            << false;
+    }
+
+    // The context menu: the six link commands in the chosen language, without key names.
+    void contextMenu()
+    {
+        QFETCH(int, language);
+        QFETCH(int, pageDesc);
+        QFETCH(QStringList, texts);
+        QFETCH(bool, rename);
+        SetLanguage(language);
+        CSettingsStore().WriteProfileInt(Keys::Tracelist::PageDesc, pageDesc);
+        WriteFile(DefaultFile(), Smallest());
+        CTracelistApp app(std::make_unique<Browser::CFakeBrowserHost>());
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+        app.MainFrame()->SetExpiredQuestion([] { return CMainFrame::CExpiredAnswer{}; });
+        CTracelistView& view = app.MainFrame()->View();
+        view.setCurrentIndex(view.model()->index(0, 0));
+        QStringList actual;
+        QAction* pRename = nullptr;
+        for (QAction* pItem : app.MainFrame()->ContextMenu()->actions()) {
+            if (pItem->isSeparator())
+                continue;
+            actual << pItem->text();
+            if (actual.size() == 5)
+                pRename = pItem;
+        }
+        QCOMPARE(actual, texts);
+        QVERIFY(pRename);
+        QCOMPARE(pRename->isEnabled(), rename);
+        QVERIFY(!actual.join(u' ').contains(u'\t'));
+    }
+
     // A link whose page is still loading in its window is not deleted.
     void busyLinkIsNotDeleted()
     {

@@ -123,6 +123,29 @@ void CMainFrame::BuildMenus()
     connect(pOpen, &QAction::triggered, this, [this] { m_pView->OpenLocation(m_pView->GetSelectedLink()); });
     connect(pRename, &QAction::triggered, this, [this] { m_pView->edit(m_pView->currentIndex()); });
 
+    // The context menu carries the same commands, relabelled only in another language and
+    // without key names.
+    m_pContextMenu = new QMenu(QStringLiteral("Tracelist Actions"), this);
+    const auto contextItem = [this](int nCommandId) {
+        QAction* pCommand = Action(nCommandId);
+        QAction* pItem = m_pContextMenu->addAction(pCommand->text().section(u'\t', 0, 0));
+        SetCommandId(*pItem, nCommandId);
+        connect(pItem, &QAction::triggered, pCommand, &QAction::trigger);
+    };
+    contextItem(ID_LINK_OPEN);
+    m_pContextMenu->addSeparator();
+    contextItem(ID_LINK_DELETE);
+    contextItem(ID_LINK_DELETE_BRANCH);
+    m_pContextMenu->addSeparator();
+    contextItem(ID_LINK_MAKE_ROOT);
+    m_pContextMenu->addSeparator();
+    contextItem(ID_LINK_RENAME);
+    contextItem(ID_LINK_PROPERTIES);
+    if (m_nLangOffset != 0)
+        RelabelMenu(*m_pContextMenu, m_texts, 55000, m_nLangOffset);
+    m_pView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_pView, &QWidget::customContextMenuRequested, this, &CMainFrame::OnContextMenuRequested);
+
     m_pToolBar = addToolBar(QStringLiteral("Toolbar"));
     m_pToolBar->setObjectName(QStringLiteral("toolbar"));
     m_pToolBar->setMovable(false);
@@ -178,6 +201,26 @@ void CMainFrame::UpdateCommands()
     Action(ID_LINK_RENAME)
         ->setEnabled(bSelected && CSettingsStore().GetProfileInt(Keys::Tracelist::PageDesc) != 0);
     Action(ID_DELETE_ALL_LINKS)->setEnabled(m_pView->Tree().GetFirstRoot() != nullptr);
+}
+
+QMenu* CMainFrame::ContextMenu()
+{
+    const bool bRename = CSettingsStore().GetProfileInt(Keys::Tracelist::PageDesc) != 0;
+    for (QAction* pItem : m_pContextMenu->actions()) {
+        if (QAction* pCommand = Action(CommandId(*pItem)))
+            pItem->setEnabled(pCommand->isEnabled() && (CommandId(*pItem) != ID_LINK_RENAME || bRename));
+    }
+    return m_pContextMenu;
+}
+
+void CMainFrame::OnContextMenuRequested(const QPoint& pos)
+{
+    const QModelIndex index = m_pView->indexAt(pos);
+    if (!index.isValid() || !m_pView->visualRect(index).contains(pos))
+        return;
+    m_pView->setCurrentIndex(index);
+    UpdateCommands();
+    ContextMenu()->exec(m_pView->viewport()->mapToGlobal(pos));
 }
 
 void CMainFrame::UpdateTitle()

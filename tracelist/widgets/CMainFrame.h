@@ -68,6 +68,10 @@ public:
     }
     QAction* Action(int nCommandId) const;
 
+    // The context menu of the tree: the six link commands, in the chosen language without key
+    // names, Rename greyed while labels show addresses. Shown over an item's icon or label.
+    QMenu* ContextMenu();
+
     // The document's title in the caption: the file's name, or "Untitled".
     void UpdateTitle();
 
@@ -79,6 +83,7 @@ private:
                         const QKeySequence& keys = {});
     void BuildMenus();
     void UpdateCommands();
+    void OnContextMenuRequested(const QPoint& pos);
     void OnNew();
     void OnOpen();
     void OnSave();
@@ -97,6 +102,7 @@ private:
     QString m_strDefaultFile;
     CTracelistView* m_pView = nullptr;
     QToolBar* m_pToolBar = nullptr;
+    QMenu* m_pContextMenu = nullptr;
     QHash<int, QAction*> m_actions;
     std::function<CExpiredAnswer()> m_expiredQuestion;
 };
