@@ -73,4 +73,18 @@ inline CLinkNode* Add(CLinkTree& tree, CLinkNode* pParent, const QString& strURL
     return tree.AddNode(std::move(pLink), pParent);
 }
 
+// The forest as text: "a(b(c),d) e", to compare shapes in one line.
+inline QString Shape(const CLinkTree& tree, const CLinkNode* pParent = nullptr)
+{
+    QStringList parts;
+    for (const CLinkNode* pLink = pParent != nullptr ? pParent->GetFirstChild() : tree.GetFirstRoot();
+         pLink != nullptr; pLink = pLink->GetNext()) {
+        QString strPart = pLink->GetURL();
+        if (pLink->GetFirstChild() != nullptr)
+            strPart += u'(' + Shape(tree, pLink) + u')';
+        parts << strPart;
+    }
+    return parts.join(pParent != nullptr ? u',' : u' ');
+}
+
 } // namespace Twinora::Test

@@ -39,20 +39,6 @@ public:
 
 using CWindow = CTestWindow;
 
-// The forest as text: "a(b(c),d) e", to compare shapes in one line.
-QString Shape(const CLinkTree& tree, const CLinkNode* pParent = nullptr)
-{
-    QStringList parts;
-    for (const CLinkNode* pLink = pParent != nullptr ? pParent->GetFirstChild() : tree.GetFirstRoot();
-         pLink != nullptr; pLink = pLink->GetNext()) {
-        QString strPart = pLink->GetURL();
-        if (pLink->GetFirstChild() != nullptr)
-            strPart += u'(' + Shape(tree, pLink) + u')';
-        parts << strPart;
-    }
-    return parts.join(pParent != nullptr ? u',' : u' ');
-}
-
 // A forest, a view log, a clock and the rules, with the rules' defaults.
 struct SFixture
 {

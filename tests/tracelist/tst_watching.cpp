@@ -51,20 +51,6 @@ public:
     std::function<void(CLinkNode*)> m_onInsert;
 };
 
-// The forest as text: "a(b(c),d) e".
-QString Shape(const CLinkTree& tree, const CLinkNode* pParent = nullptr)
-{
-    QStringList parts;
-    for (const CLinkNode* pLink = pParent != nullptr ? pParent->GetFirstChild() : tree.GetFirstRoot();
-         pLink != nullptr; pLink = pLink->GetNext()) {
-        QString strPart = pLink->GetURL();
-        if (pLink->GetFirstChild() != nullptr)
-            strPart += u'(' + Shape(tree, pLink) + u')';
-        parts << strPart;
-    }
-    return parts.join(pParent != nullptr ? u',' : u' ');
-}
-
 CLinkNode* FindLink(const CLinkTree& tree, const QString& strURL)
 {
     for (CLinkNode* pRoot = tree.GetFirstRoot(); pRoot != nullptr; pRoot = pRoot->GetNext()) {
