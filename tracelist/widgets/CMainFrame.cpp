@@ -56,6 +56,12 @@ QString CMainFrame::Text(int nId) const
     return m_texts.LoadString(nId + m_nLangOffset);
 }
 
+QString CMainFrame::FileFilter() const
+{
+    // The fourth field of the document strings: "Tracelist Files (*.tlg)".
+    return Text(6000).section(u'\n', 3, 3);
+}
+
 QAction* CMainFrame::Action(int nCommandId) const
 {
     return m_actions.value(nCommandId);
@@ -240,7 +246,7 @@ void CMainFrame::OnNew()
 
 void CMainFrame::OnOpen()
 {
-    const QString strFilter = m_texts.LoadString(6000 + m_nLangOffset).section(u'\n', 3, 3);
+    const QString strFilter = FileFilter();
     const QString strPath = QFileDialog::getOpenFileName(this, {}, {}, strFilter);
     if (strPath.isEmpty())
         return;
@@ -264,7 +270,7 @@ void CMainFrame::OnSave()
 
 void CMainFrame::OnSaveAs()
 {
-    const QString strFilter = m_texts.LoadString(6000 + m_nLangOffset).section(u'\n', 3, 3);
+    const QString strFilter = FileFilter();
     const QString strPath = QFileDialog::getSaveFileName(this, {}, {}, strFilter);
     if (strPath.isEmpty())
         return;

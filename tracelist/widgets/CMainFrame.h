@@ -91,6 +91,7 @@ private:
     void OnDeleteAllLinks();
     void OnAbout();
     QString Text(int nId) const;
+    QString FileFilter() const;
     void SettleExpiredLinks();
     CExpiredAnswer AskAboutExpiredLinks();
     void DeleteExpiredLinks();

@@ -118,13 +118,12 @@ void CTracelistView::OnInitialUpdate()
 
 void CTracelistView::SetExpiredSeen(int bExpiredSeen)
 {
-    m_bExpiredSeen = bExpiredSeen;
     m_pAge->SetExpiredSeen(bExpiredSeen);
 }
 
 int CTracelistView::IsExpiredSeen() const
 {
-    return m_bExpiredSeen || m_pAge->IsExpiredSeen();
+    return m_pAge->IsExpiredSeen();
 }
 
 void CTracelistView::UpdateAgeImages()

@@ -110,7 +110,6 @@ private:
     // The link waiting for the window Open Location asked for.
     CLinkNode* m_pOpeningLink = nullptr;
     int m_bDeleting = 0;
-    int m_bExpiredSeen = 0;
     bool m_bRefilling = false;
 };
 
