@@ -22,23 +22,6 @@ using namespace Twinora::Bench;
 
 namespace {
 
-// Expands, before the view lays anything out, every item whose link was stored expanded.
-void ApplyExpanded(QTreeView& view, const CLinkTreeModel& model, const CLinkTree& tree)
-{
-    for (const CLinkNode* pRoot = tree.GetFirstRoot(); pRoot; pRoot = pRoot->GetNext()) {
-        // Depth first without recursion: a long window is a deep chain.
-        std::vector<const CLinkNode*> stack{pRoot};
-        while (!stack.empty()) {
-            const CLinkNode* pLink = stack.back();
-            stack.pop_back();
-            if (pLink->IsExpanded() && pLink->GetFirstChild())
-                view.setExpanded(model.IndexOf(pLink), true);
-            for (const CLinkNode* pChild = pLink->GetFirstChild(); pChild; pChild = pChild->GetNext())
-                stack.push_back(pChild);
-        }
-    }
-}
-
 int Measure(const QString& strFile)
 {
     const long long nFileSize = QFileInfo(strFile).size();
@@ -59,7 +42,10 @@ int Measure(const QString& strFile)
     view.setUniformRowHeights(true);
     view.setHeaderHidden(true);
     view.setModel(&model);
-    ApplyExpanded(view, model, tree);
+    // Before the view lays anything out, as Tracelist's view does.
+    const QModelIndexList expanded = model.StoredExpanded();
+    for (const QModelIndex& index : expanded)
+        view.setExpanded(index, true);
     const double fExpanded = double(timer.nsecsElapsed()) / 1e6;
     view.resize(800, 1000);
     view.show();

@@ -3,6 +3,8 @@
 #include "CLinkInfo.h"
 #include "CLinkTree.h"
 
+#include <vector>
+
 namespace Twinora {
 
 namespace {
@@ -52,6 +54,26 @@ QString CLinkTreeModel::LinkLabel(const CLinkNode& link) const
 CLinkNode* CLinkTreeModel::Link(const QModelIndex& index) const
 {
     return index.isValid() ? static_cast<CLinkNode*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndexList CLinkTreeModel::StoredExpanded() const
+{
+    QModelIndexList indexes;
+    // Without recursion: a long-lived window is a chain as deep as its history.
+    for (const CLinkNode* pRoot = m_tree.GetFirstRoot(); pRoot; pRoot = pRoot->GetNext()) {
+        std::vector<const CLinkNode*> stack{pRoot};
+        while (!stack.empty()) {
+            const CLinkNode* pLink = stack.back();
+            stack.pop_back();
+            if (!pLink->GetFirstChild())
+                continue;
+            if (pLink->IsExpanded())
+                indexes.append(IndexOf(pLink));
+            for (const CLinkNode* pChild = pLink->GetFirstChild(); pChild; pChild = pChild->GetNext())
+                stack.push_back(pChild);
+        }
+    }
+    return indexes;
 }
 
 QModelIndex CLinkTreeModel::IndexOf(const CLinkNode* pLink) const

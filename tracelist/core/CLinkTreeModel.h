@@ -48,6 +48,9 @@ public:
     QString LinkLabel(const CLinkNode& link) const;
 
     CLinkNode* Link(const QModelIndex& index) const;
+    // The items whose links were stored expanded (and have children), for a view to expand
+    // before its first layout.
+    QModelIndexList StoredExpanded() const;
     QModelIndex IndexOf(const CLinkNode* pLink) const;
 
     // Changes of the forest, as the view and the capture rules make them.

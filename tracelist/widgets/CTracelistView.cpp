@@ -275,20 +275,9 @@ void CTracelistView::OnUpdate()
 
 void CTracelistView::ApplyExpandedStates()
 {
-    // Without recursion: a long-lived window is a chain as deep as its history.
-    for (const CLinkNode* pRoot = Tree().GetFirstRoot(); pRoot; pRoot = pRoot->GetNext()) {
-        std::vector<const CLinkNode*> stack{pRoot};
-        while (!stack.empty()) {
-            const CLinkNode* pLink = stack.back();
-            stack.pop_back();
-            if (!pLink->GetFirstChild())
-                continue;
-            if (pLink->IsExpanded())
-                setExpanded(m_pModel->IndexOf(pLink), true);
-            for (const CLinkNode* pChild = pLink->GetFirstChild(); pChild; pChild = pChild->GetNext())
-                stack.push_back(pChild);
-        }
-    }
+    const QModelIndexList expanded = m_pModel->StoredExpanded();
+    for (const QModelIndex& index : expanded)
+        setExpanded(index, true);
 }
 
 void CTracelistView::OnExpandedChanged(const QModelIndex& index, bool bExpanded)
