@@ -9,6 +9,7 @@
 #include "CLinkTree.h"
 #include "CLinkTreeModel.h"
 #include "CMainFrame.h"
+#include "CPropertiesDlg.h"
 #include "CSettingsStore.h"
 #include "CTracelistApp.h"
 #include "CTracelistDoc.h"
@@ -19,8 +20,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 
 using namespace Twinora;
@@ -138,7 +142,8 @@ private Q_SLOTS:
         // Every item of every menu has a text, and the Link items their key names.
         for (QAction* pMenu : frame.menuBar()->actions()) {
             for (QAction* pItem : pMenu->menu()->actions())
-                QVERIFY2(pItem->isSeparator() || !pItem->text().isEmpty(), qPrintable(pMenu->text()));
+                QVERIFY2(pItem->isSeparator() || !pItem->isVisible() || !pItem->text().isEmpty(),
+                         qPrintable(pMenu->text()));
         }
         QVERIFY(frame.Action(CMainFrame::ID_LINK_DELETE)->text().endsWith(u"\tShift+Delete"));
         const QString strPrompt = frame.Action(CMainFrame::ID_FILE_NEW)->statusTip();
@@ -316,6 +321,133 @@ private Q_SLOTS:
         QVERIFY(pRename);
         QCOMPARE(pRename->isEnabled(), rename);
         QVERIFY(!actual.join(u' ').contains(u'\t'));
+    }
+
+    // The Properties dialog in the chosen language.
+    void propertiesTexts_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("tab");
+        QTest::newRow("English") << 1033 << "Properties"
+                                 << "General";
+        QTest::newRow("Korean") << 1042 << "등록 정보"
+                                << "";
+        QTest::newRow("German") << 1031 << "Eigenschaften"
+                                << "Allgemein";
+    }
+
+    void propertiesTexts()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, caption);
+        QFETCH(QString, tab);
+        SetLanguage(language);
+        WriteFile(DefaultFile(), Smallest());
+        CTracelistApp app(std::make_unique<Browser::CFakeBrowserHost>());
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+        app.MainFrame()->SetExpiredQuestion([] { return CMainFrame::CExpiredAnswer{}; });
+        CTracelistView& view = app.MainFrame()->View();
+        view.setCurrentIndex(view.model()->index(0, 0));
+        QStringList texts;
+        view.SetPropertiesAnswer([&](CPropertiesDlg& dialog) {
+            texts << dialog.windowTitle() << dialog.findChild<QTabWidget*>()->tabText(0);
+            for (QLabel* pLabel : dialog.findChildren<QLabel*>())
+                texts << pLabel->text();
+            return false;
+        });
+        QAction* pProperties = app.MainFrame()->Action(CMainFrame::ID_LINK_PROPERTIES);
+        QVERIFY(pProperties->isEnabled());
+        pProperties->trigger();
+        QCOMPARE(texts.size(), 7);
+        QCOMPARE(texts.at(0), caption);
+        if (!tab.isEmpty())
+            QCOMPARE(texts.at(1), tab);
+        for (const QString& strText : std::as_const(texts))
+            QVERIFY(!strText.isEmpty());
+    }
+
+    // With AutoLoad 0 a modified list is not given up without asking: Cancel keeps it, No gives
+    // it up, Yes saves it first. Lists opened go to the recent files; one that cannot be read
+    // leaves them. A list dropped on the window opens.
+    void listsOfTheUser()
+    {
+        CSettingsStore().WriteProfileInt(Keys::Tracelist::AutoLoad, 0);
+        const QString strFirst = Test::CTestHome::Instance().Root() + QStringLiteral("/first.tlg");
+        const QString strSecond = Test::CTestHome::Instance().Root() + QStringLiteral("/second.tlg");
+        const QString strBroken = Test::CTestHome::Instance().Root() + QStringLiteral("/broken.tlg");
+        WriteFile(strFirst, Smallest());
+        WriteFile(strSecond, QByteArray(4, '\0'));
+        WriteFile(strBroken, Smallest().left(20));
+        CTracelistApp app(std::make_unique<Browser::CFakeBrowserHost>());
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist"), strFirst}));
+        CMainFrame& frame = *app.MainFrame();
+        QStringList asked;
+        QMessageBox::StandardButton eAnswer = QMessageBox::Cancel;
+        frame.SetSaveQuestion([&](const QString& strName) {
+            asked << strName;
+            return eAnswer;
+        });
+        CTracelistDoc& doc = app.Document();
+        frame.View().DeleteLink(doc.GetTree()->GetFirstRoot(), false);
+        QVERIFY(doc.IsModified());
+
+        QVERIFY(!frame.OpenFile(strSecond));
+        QCOMPARE(asked, QStringList{u"first.tlg"_qs});
+        QCOMPARE(doc.GetPathName(), strFirst);
+        eAnswer = QMessageBox::Yes;
+        QVERIFY(frame.OpenFile(strSecond));
+        QCOMPARE(ReadFile(strFirst), QByteArray(4, '\0'));
+        QCOMPARE(doc.GetPathName(), strSecond);
+        QCOMPARE(frame.RecentFiles().Files(), QStringList{strSecond});
+
+        // The broken list is refused with a message and does not stay in the recent files.
+        QTimer::singleShot(200, [] {
+            if (QWidget* pBox = QApplication::activeModalWidget())
+                pBox->close();
+        });
+        QVERIFY(!frame.OpenFile(strBroken));
+        QCOMPARE(frame.RecentFiles().Files(), QStringList{strSecond});
+
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(strFirst)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&frame, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&frame, &drop);
+        QTRY_COMPARE(doc.GetPathName(), strFirst);
+        QCOMPARE(doc.GetTree()->GetLinkCount(), std::size_t(0));
+        QCOMPARE(frame.RecentFiles().Files(), (QStringList{strFirst, strSecond}));
+        // Kept for the next start, where the menu shows them.
+        CTracelistApp next(std::make_unique<Browser::CFakeBrowserHost>());
+        QVERIFY(next.InitInstance({QStringLiteral("tracelist")}));
+        QCOMPARE(next.MainFrame()->RecentFiles().Files(), (QStringList{strFirst, strSecond}));
+        QVERIFY(!next.MainFrame()->Action(CMainFrame::ID_FILE_MRU_FILE1)->isVisible());
+
+        // The window closes without asking once nothing is modified; No gives changes up.
+        asked.clear();
+        eAnswer = QMessageBox::No;
+        frame.close();
+        QVERIFY(asked.isEmpty());
+        QVERIFY(!frame.isVisible());
+    }
+
+    // With AutoLoad 1 the default file is the list: no other list is opened, not even dropped.
+    void noOtherListWithAutoLoad()
+    {
+        const QString strOther = Test::CTestHome::Instance().Root() + QStringLiteral("/other.tlg");
+        WriteFile(strOther, Smallest());
+        CTracelistApp app(std::make_unique<Browser::CFakeBrowserHost>());
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+        CMainFrame& frame = *app.MainFrame();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(strOther)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&frame, &enter);
+        QVERIFY(!enter.isAccepted());
+        QVERIFY(!frame.OpenFile(strOther));
+        QCOMPARE(app.Document().GetPathName(), DefaultFile());
     }
 
     // A link whose page is still loading in its window is not deleted.

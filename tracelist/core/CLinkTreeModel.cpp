@@ -3,6 +3,7 @@
 #include "CLinkInfo.h"
 #include "CLinkTree.h"
 
+#include <utility>
 #include <vector>
 
 namespace Twinora {
@@ -41,14 +42,28 @@ QString CLinkTreeModel::ShortenText(const QString& strText)
 
 QString CLinkTreeModel::LinkLabel(const CLinkNode& link) const
 {
+    const bool bFull = !m_fullLabels.isEmpty() && m_fullLabels.contains(&link);
     switch (m_nPageDesc) {
     case 0:
-        return ShortenText(link.GetURL());
+        return bFull ? link.GetURL() : ShortenText(link.GetURL());
     case 1:
-        return ShortenText(link.GetDescription());
+        return bFull ? link.GetDescription() : ShortenText(link.GetDescription());
     default:
         return {};
     }
+}
+
+void CLinkTreeModel::ShowFullLabel(const CLinkNode* pLink)
+{
+    m_fullLabels.insert(pLink);
+    LinkChanged(pLink);
+}
+
+void CLinkTreeModel::ForgetFullLabels()
+{
+    const QSet<const CLinkNode*> links = std::exchange(m_fullLabels, {});
+    for (const CLinkNode* pLink : links)
+        LinkChanged(pLink);
 }
 
 CLinkNode* CLinkTreeModel::Link(const QModelIndex& index) const
@@ -219,6 +234,8 @@ void CLinkTreeModel::DestroyLink(CLinkNode* pLink, bool bBranch)
         while (CLinkNode* pChild = pLink->GetFirstChild())
             MoveLink(pChild, pLink->GetParent());
     }
+    // A link shown in full may be among those that go: the list is refilled.
+    ForgetFullLabels();
     const int nRow = m_tree.GetRow(pLink);
     beginRemoveRows(IndexOf(pLink->GetParent()), nRow, nRow);
     pLink->SetDeleteChildren(true);
@@ -233,6 +250,7 @@ void CLinkTreeModel::BeginReset()
 
 void CLinkTreeModel::EndReset()
 {
+    m_fullLabels.clear();
     endResetModel();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QSet>
 
 #include <functional>
 
@@ -46,6 +47,10 @@ public:
     // follows a slash beyond it (or there is no slash at all).
     static QString ShortenText(const QString& strText);
     QString LinkLabel(const CLinkNode& link) const;
+    // The link's label shows its whole text, not shortened, until the tree is next refilled
+    // (ForgetFullLabels, a reset): after an edit in the Properties dialog.
+    void ShowFullLabel(const CLinkNode* pLink);
+    void ForgetFullLabels();
 
     CLinkNode* Link(const QModelIndex& index) const;
     // The items whose links were stored expanded (and have children), for a view to expand
@@ -87,6 +92,7 @@ private:
     int m_nPageDesc = 1;
     bool m_bTooltips = true;
     std::function<int(const CLinkNode&)> m_ageImage;
+    QSet<const CLinkNode*> m_fullLabels;
 };
 
 } // namespace Twinora

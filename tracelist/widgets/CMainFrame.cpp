@@ -9,6 +9,7 @@
 #include "CTracelistView.h"
 #include "CTracelistWatching.h"
 #include "LocalisedUi.h"
+#include "Logging.h"
 #include "WindowPlacement.h"
 
 #include <QAbstractButton>
@@ -18,12 +19,15 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -36,9 +40,15 @@ CMainFrame::CMainFrame(CTracelistDoc& doc, const CStringTable& texts, int nLangO
       m_strDefaultFile(strDefaultFile)
 {
     m_pView = new CTracelistView(doc, pHost, this);
+    m_pView->SetTexts(texts, nLangOffset);
+    m_pView->SetDefaultFile(bAutoLoad, strDefaultFile);
     setCentralWidget(m_pView);
     BuildMenus();
     statusBar()->showMessage(Text(7010));
+    m_recentFiles.Load(CSettingsStore());
+    UpdateRecentFiles();
+    // A list dropped on the window opens.
+    setAcceptDrops(true);
     connect(m_pView, &CTracelistView::SelectionChanged, this, &CMainFrame::UpdateCommands);
     connect(&m_pView->Model(), &QAbstractItemModel::rowsInserted, this, &CMainFrame::UpdateCommands);
     connect(&m_pView->Model(), &QAbstractItemModel::rowsRemoved, this, &CMainFrame::UpdateCommands);
@@ -94,7 +104,7 @@ void CMainFrame::BuildMenus()
             this, &CMainFrame::OnDeleteAllLinks);
     pFile->addSeparator();
     AddCommand(*pFile, ID_FILE_MRU_FILE1, QStringLiteral("Recent File"))->setEnabled(false);
-    pFile->addSeparator();
+    QAction* pAfterRecent = pFile->addSeparator();
     connect(AddCommand(*pFile, ID_APP_EXIT, QStringLiteral("E&xit")), &QAction::triggered, this,
             &QWidget::close);
 
@@ -114,7 +124,8 @@ void CMainFrame::BuildMenus()
         AddCommand(*pLink, ID_LINK_MAKE_ROOT, QStringLiteral("Make &Root"), Qt::CTRL | Qt::Key_R);
     pLink->addSeparator();
     QAction* pRename = AddCommand(*pLink, ID_LINK_RENAME, QStringLiteral("Rena&me"), Qt::Key_F2);
-    AddCommand(*pLink, ID_LINK_PROPERTIES, QStringLiteral("&Properties..."), Qt::ALT | Qt::Key_Return);
+    QAction* pProperties =
+        AddCommand(*pLink, ID_LINK_PROPERTIES, QStringLiteral("&Properties..."), Qt::ALT | Qt::Key_Return);
 
     QMenu* pHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     connect(AddCommand(*pHelp, ID_APP_ABOUT, QStringLiteral("&About Tracelist...")), &QAction::triggered,
@@ -127,7 +138,9 @@ void CMainFrame::BuildMenus()
             [this] { m_pView->DeleteLink(m_pView->GetSelectedLink(), true); });
     connect(pRoot, &QAction::triggered, this, [this] { m_pView->MakeRoot(m_pView->GetSelectedLink()); });
     connect(pOpen, &QAction::triggered, this, [this] { m_pView->OpenLocation(m_pView->GetSelectedLink()); });
-    connect(pRename, &QAction::triggered, this, [this] { m_pView->edit(m_pView->currentIndex()); });
+    connect(pRename, &QAction::triggered, this, [this] { m_pView->Rename(); });
+    connect(pProperties, &QAction::triggered, this,
+            [this] { m_pView->ShowProperties(m_pView->GetSelectedLink()); });
 
     // The context menu carries the same commands, relabelled only in another language and
     // without key names.
@@ -149,8 +162,7 @@ void CMainFrame::BuildMenus()
     contextItem(ID_LINK_PROPERTIES);
     if (m_nLangOffset != 0)
         RelabelMenu(*m_pContextMenu, m_texts, 55000, m_nLangOffset);
-    m_pView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_pView, &QWidget::customContextMenuRequested, this, &CMainFrame::OnContextMenuRequested);
+    connect(m_pView, &CTracelistView::ContextMenuRequested, this, &CMainFrame::OnContextMenuRequested);
 
     m_pToolBar = addToolBar(QStringLiteral("Toolbar"));
     m_pToolBar->setObjectName(QStringLiteral("toolbar"));
@@ -183,6 +195,19 @@ void CMainFrame::BuildMenus()
         {5046, 5047},
     };
     RelabelMenuBar(*menuBar(), m_texts, popups, m_nLangOffset);
+    // The entries of the recent files take the place of the placeholder once there are any;
+    // they come after the relabelling, which knows the menu as it was designed.
+    for (int i = 0; i < CRecentFileList::kSize; ++i) {
+        auto* pEntry = new QAction(pFile);
+        pFile->insertAction(pAfterRecent, pEntry);
+        SetCommandId(*pEntry, ID_FILE_MRU_FILE1 + i);
+        pEntry->setVisible(false);
+        connect(pEntry, &QAction::triggered, this, [this, i] {
+            if (i < m_recentFiles.Files().size())
+                OpenFile(m_recentFiles.Files().at(i));
+        });
+        m_recentActions << pEntry;
+    }
     for (QAction* pMenu : menuBar()->actions()) {
         if (QMenu* pPopup = pMenu->menu())
             ApplyCommandPrompts(*pPopup, m_texts, m_nLangOffset);
@@ -199,11 +224,12 @@ void CMainFrame::UpdateCommands()
     // With the default history file in use, the file is the program's, not the user's.
     for (int nCommandId : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS})
         Action(nCommandId)->setEnabled(!m_bAutoLoad);
+    for (QAction* pEntry : std::as_const(m_recentActions))
+        pEntry->setEnabled(!m_bAutoLoad);
     const bool bSelected = m_pView->GetSelectedLink() != nullptr;
-    for (int nCommandId : {ID_LINK_OPEN, ID_LINK_DELETE, ID_LINK_DELETE_BRANCH, ID_LINK_MAKE_ROOT})
+    for (int nCommandId :
+         {ID_LINK_OPEN, ID_LINK_DELETE, ID_LINK_DELETE_BRANCH, ID_LINK_MAKE_ROOT, ID_LINK_PROPERTIES})
         Action(nCommandId)->setEnabled(bSelected);
-    // The Properties dialog comes with the rest of the link commands.
-    Action(ID_LINK_PROPERTIES)->setEnabled(false);
     Action(ID_LINK_RENAME)
         ->setEnabled(bSelected && CSettingsStore().GetProfileInt(Keys::Tracelist::PageDesc) != 0);
     Action(ID_DELETE_ALL_LINKS)->setEnabled(m_pView->Tree().GetFirstRoot() != nullptr);
@@ -219,14 +245,10 @@ QMenu* CMainFrame::ContextMenu()
     return m_pContextMenu;
 }
 
-void CMainFrame::OnContextMenuRequested(const QPoint& pos)
+void CMainFrame::OnContextMenuRequested(const QPoint& globalPos)
 {
-    const QModelIndex index = m_pView->indexAt(pos);
-    if (!index.isValid() || !m_pView->visualRect(index).contains(pos))
-        return;
-    m_pView->setCurrentIndex(index);
     UpdateCommands();
-    ContextMenu()->exec(m_pView->viewport()->mapToGlobal(pos));
+    ContextMenu()->exec(globalPos);
 }
 
 void CMainFrame::UpdateTitle()
@@ -236,8 +258,62 @@ void CMainFrame::UpdateTitle()
     setWindowTitle(strName + QStringLiteral(" - Tracelist"));
 }
 
+void CMainFrame::UpdateRecentFiles()
+{
+    const QStringList& files = m_recentFiles.Files();
+    for (int i = 0; i < m_recentActions.size(); ++i) {
+        QAction* pEntry = m_recentActions.at(i);
+        pEntry->setVisible(i < files.size());
+        if (i < files.size())
+            pEntry->setText(m_recentFiles.MenuText(i));
+    }
+    // The placeholder shows, greyed, only while the list is empty.
+    Action(ID_FILE_MRU_FILE1)->setVisible(files.isEmpty());
+}
+
+bool CMainFrame::SaveModified()
+{
+    if (!m_doc.IsModified())
+        return true;
+    const QString strPath = m_doc.GetPathName();
+    if (m_bUnattended) {
+        if (strPath.isEmpty()) {
+            qCWarning(lcTracelist,
+                      "An untitled list with changes is given up: nobody can be asked for a name");
+            return true;
+        }
+        if (!m_doc.Save())
+            qCWarning(lcTracelist, "%s", qUtf8Printable(m_doc.ErrorString()));
+        return true;
+    }
+    const QString strName = strPath.isEmpty() ? Text(7011) : QFileInfo(strPath).fileName();
+    QMessageBox::StandardButton eAnswer = QMessageBox::Cancel;
+    if (m_saveQuestion) {
+        eAnswer = m_saveQuestion(strName);
+    } else {
+        QMessageBox question(QMessageBox::Warning, m_texts.LoadString(101), Text(7012).arg(strName),
+                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+        question.button(QMessageBox::Yes)->setText(Text(7015));
+        question.button(QMessageBox::No)->setText(Text(7016));
+        question.button(QMessageBox::Cancel)->setText(Text(63103));
+        eAnswer = static_cast<QMessageBox::StandardButton>(question.exec());
+    }
+    switch (eAnswer) {
+    case QMessageBox::Yes:
+        OnSave();
+        // A save that failed or was cancelled keeps the list.
+        return !m_doc.IsModified();
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CMainFrame::OnNew()
 {
+    if (!SaveModified())
+        return;
     m_pView->BeginRefill();
     m_doc.OnNewDocument();
     m_pView->OnUpdate();
@@ -246,16 +322,62 @@ void CMainFrame::OnNew()
 
 void CMainFrame::OnOpen()
 {
+    if (!SaveModified())
+        return;
     const QString strFilter = FileFilter();
     const QString strPath = QFileDialog::getOpenFileName(this, {}, {}, strFilter);
-    if (strPath.isEmpty())
-        return;
+    if (!strPath.isEmpty())
+        OpenFile(strPath);
+}
+
+bool CMainFrame::OpenFile(const QString& strPath)
+{
+    if (m_bAutoLoad || !SaveModified())
+        return false;
     m_pView->BeginRefill();
     const bool bOpened = m_doc.OnOpenDocument(strPath);
     m_pView->OnUpdate();
     UpdateTitle();
-    if (!bOpened)
-        QMessageBox::warning(this, m_texts.LoadString(101), m_doc.ErrorString());
+    CSettingsStore store;
+    if (bOpened) {
+        m_recentFiles.Add(strPath, store);
+    } else {
+        // A list that cannot be read leaves the recent files.
+        m_recentFiles.Remove(strPath, store);
+        QMessageBox::warning(this, m_texts.LoadString(101),
+                             Text(7013).arg(strPath) + QStringLiteral("\n\n") + m_doc.ErrorString());
+    }
+    UpdateRecentFiles();
+    return bOpened;
+}
+
+QString CMainFrame::DroppedList(const QMimeData* pData)
+{
+    if (!pData || !pData->hasUrls())
+        return {};
+    for (const QUrl& url : pData->urls()) {
+        if (url.isLocalFile() && url.toLocalFile().endsWith(QStringLiteral(".tlg"), Qt::CaseInsensitive))
+            return url.toLocalFile();
+    }
+    return {};
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* pEvent)
+{
+    // While the default file is the list, no other list is opened (as Open is greyed).
+    if (!m_bAutoLoad && !DroppedList(pEvent->mimeData()).isEmpty())
+        pEvent->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* pEvent)
+{
+    const QString strPath = DroppedList(pEvent->mimeData());
+    if (m_bAutoLoad || strPath.isEmpty())
+        return;
+    pEvent->acceptProposedAction();
+    // The drag's source waits for the drop to end: the list opens (and may ask) afterwards.
+    QMetaObject::invokeMethod(
+        this, [this, strPath] { OpenFile(strPath); }, Qt::QueuedConnection);
 }
 
 void CMainFrame::OnSave()
@@ -274,8 +396,13 @@ void CMainFrame::OnSaveAs()
     const QString strPath = QFileDialog::getSaveFileName(this, {}, {}, strFilter);
     if (strPath.isEmpty())
         return;
-    if (!m_doc.SaveAs(strPath))
+    if (m_doc.SaveAs(strPath)) {
+        CSettingsStore store;
+        m_recentFiles.Add(strPath, store);
+        UpdateRecentFiles();
+    } else {
         QMessageBox::warning(this, m_texts.LoadString(101), m_doc.ErrorString());
+    }
     UpdateTitle();
 }
 
@@ -381,7 +508,19 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent)
     // A history that could not be read is not replaced by the empty one shown instead.
     if (m_bAutoLoad && !m_strDefaultFile.isEmpty() && m_doc.IsLoaded())
         m_doc.OnSaveDocument(m_strDefaultFile);
+    if (!SaveModified()) {
+        // Cancelled: the program goes on watching.
+        m_pView->Watching().SetPollTimer();
+        pEvent->ignore();
+        return;
+    }
     pEvent->accept();
+}
+
+void CMainFrame::CloseUnattended()
+{
+    m_bUnattended = true;
+    close();
 }
 
 } // namespace Twinora

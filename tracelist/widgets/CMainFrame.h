@@ -1,10 +1,14 @@
 #pragma once
 
+#include "CRecentFileList.h"
+
 #include <QMainWindow>
+#include <QMessageBox>
 
 #include <functional>
 
 class QAction;
+class QMimeData;
 class QToolBar;
 
 namespace Twinora {
@@ -66,7 +70,22 @@ public:
     {
         m_expiredQuestion = std::move(question);
     }
+    // The question whether to save a modified list before it is closed or replaced (Yes, No or
+    // Cancel); the argument is the list's name. Tests answer it here.
+    void SetSaveQuestion(std::function<QMessageBox::StandardButton(const QString&)> question)
+    {
+        m_saveQuestion = std::move(question);
+    }
     QAction* Action(int nCommandId) const;
+
+    // Opens a list as Open does (after the question whether to save the current one): for the
+    // recent files and a list dropped on the window. Refused while the default file is the list.
+    bool OpenFile(const QString& strPath);
+    const CRecentFileList& RecentFiles() const { return m_recentFiles; }
+
+    // A close nobody watches (a signal at logout): a modified list that has a file is saved
+    // there without asking; an untitled one is given up.
+    void CloseUnattended();
 
     // The context menu of the tree: the six link commands, in the chosen language without key
     // names, Rename greyed while labels show addresses. Shown over an item's icon or label.
@@ -77,13 +96,19 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
+    void dragEnterEvent(QDragEnterEvent* pEvent) override;
+    void dropEvent(QDropEvent* pEvent) override;
 
 private:
     QAction* AddCommand(QMenu& menu, int nCommandId, const QString& strEnglish,
                         const QKeySequence& keys = {});
     void BuildMenus();
     void UpdateCommands();
-    void OnContextMenuRequested(const QPoint& pos);
+    void UpdateRecentFiles();
+    // Whether the current list may go: saved (Yes), given up (No), or not (Cancel).
+    bool SaveModified();
+    static QString DroppedList(const QMimeData* pData);
+    void OnContextMenuRequested(const QPoint& globalPos);
     void OnNew();
     void OnOpen();
     void OnSave();
@@ -105,7 +130,11 @@ private:
     QToolBar* m_pToolBar = nullptr;
     QMenu* m_pContextMenu = nullptr;
     QHash<int, QAction*> m_actions;
+    QList<QAction*> m_recentActions;
+    CRecentFileList m_recentFiles;
+    bool m_bUnattended = false;
     std::function<CExpiredAnswer()> m_expiredQuestion;
+    std::function<QMessageBox::StandardButton(const QString&)> m_saveQuestion;
 };
 
 } // namespace Twinora

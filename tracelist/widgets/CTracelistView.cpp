@@ -7,13 +7,21 @@
 #include "CIEEvents.h"
 #include "CLinkTree.h"
 #include "CLinkTreeModel.h"
+#include "CPropertiesDlg.h"
 #include "CSettingsStore.h"
+#include "CStringTable.h"
 #include "CTracelistDoc.h"
 #include "CTracelistWatching.h"
 #include "IBrowserHost.h"
 #include "IBrowserWindow.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDateTime>
 #include <QItemSelectionModel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QStyledItemDelegate>
 
 #include <vector>
@@ -23,12 +31,29 @@ namespace Twinora {
 namespace {
 
 // Roots are the first pages of their windows: shown in bold. Every item carries the square of
-// its age.
+// its age; the target of a drag is highlighted like a selection.
 class CLinkDelegate final : public QStyledItemDelegate
 {
 public:
-    CLinkDelegate(const CAgeImages& images, QObject* pParent) : QStyledItemDelegate(pParent), m_images(images)
+    CLinkDelegate(const CAgeImages& images, const CTracelistView& view)
+        : QStyledItemDelegate(const_cast<CTracelistView*>(&view)), m_images(images), m_view(view)
     {}
+
+    // The image and the label of an item, from the left of its image to the end of its text.
+    QRect HitRect(QStyleOptionViewItem option, const QModelIndex& index) const
+    {
+        initStyleOption(&option, index);
+        const QWidget* pWidget = option.widget;
+        const QStyle* pStyle = pWidget ? pWidget->style() : QApplication::style();
+        const QRect decoration = pStyle->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, pWidget);
+        const QRect text = pStyle->subElementRect(QStyle::SE_ItemViewItemText, &option, pWidget);
+        const int nMargin = pStyle->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, pWidget) + 1;
+        const int nTextRight =
+            text.left() + QFontMetrics(option.font).horizontalAdvance(option.text) + 2 * nMargin;
+        const int nLeft = decoration.isValid() ? decoration.left() : text.left();
+        return QRect(QPoint(nLeft, option.rect.top()),
+                     QPoint(std::min(nTextRight, option.rect.right()), option.rect.bottom()));
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* pOption, const QModelIndex& index) const override
@@ -42,11 +67,26 @@ protected:
             pOption->decorationSize = QSize(16, 16);
             pOption->features |= QStyleOptionViewItem::HasDecoration;
         }
+        if (index.isValid() && index == m_view.DropHighlight())
+            pOption->state |= QStyle::State_Selected;
     }
 
 private:
     const CAgeImages& m_images;
+    const CTracelistView& m_view;
 };
+
+// The long date and time of the chosen language.
+QString FormatLinkTime(LinkTime tTime)
+{
+    return QLocale().toString(QDateTime::fromSecsSinceEpoch(tTime), QLocale::LongFormat);
+}
+
+const CStringTable& NoTexts()
+{
+    static const CStringTable s_empty;
+    return s_empty;
+}
 
 } // namespace
 
@@ -73,6 +113,13 @@ CTracelistView::CTracelistView(CTracelistDoc& doc, Browser::IBrowserHost* pHost,
                         m_pWatching->AddWatcher(pWindow);
                     m_pWatching->SetBranchBrowser(pWindow, CLinkTree::GetRoot(pLink));
                     m_pWatching->SetWatcherCurrentNode(pLink);
+                    // Only now that the window exists is the link counted as visited.
+                    pLink->AddVisit();
+                    pLink->TouchLastVisit(m_clock.Now());
+                    m_pAgePass->ImageNow(pLink);
+                    m_pModel->LinkChanged(pLink);
+                    MakeCurrent(pLink);
+                    SetDocumentModified();
                     m_pWatching->SetPollTimer();
                 });
         connect(m_pHost, &Browser::IBrowserHost::CreateFailed, this, [this] { m_pOpeningLink = nullptr; });
@@ -89,7 +136,7 @@ CTracelistView::CTracelistView(CTracelistDoc& doc, Browser::IBrowserHost* pHost,
     connect(&m_ageTimer, &QTimer::timeout, this, &CTracelistView::UpdateAgeImages);
     setHeaderHidden(true);
     setUniformRowHeights(true);
-    setItemDelegate(new CLinkDelegate(*m_pImages, this));
+    setItemDelegate(new CLinkDelegate(*m_pImages, *this));
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setModel(m_pModel.get());
@@ -99,7 +146,10 @@ CTracelistView::CTracelistView(CTracelistDoc& doc, Browser::IBrowserHost* pHost,
     connect(this, &QTreeView::collapsed, this,
             [this](const QModelIndex& index) { OnExpandedChanged(index, false); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &CTracelistView::SelectionChanged);
-    connect(m_pModel.get(), &CLinkTreeModel::LinkEdited, this, [this] { SetDocumentModified(); });
+    connect(m_pModel.get(), &CLinkTreeModel::LinkEdited, this, [this] {
+        SetDocumentModified();
+        SaveToDefaultFile();
+    });
 }
 
 CTracelistView::~CTracelistView()
@@ -138,24 +188,98 @@ void CTracelistView::UpdateAgeImages()
     m_pModel->AgesChanged(m_pAgePass->UpdateAgeImages(visible));
 }
 
+void CTracelistView::SetTexts(const CStringTable& texts, int nLangOffset)
+{
+    m_pTexts = &texts;
+    m_nLangOffset = nLangOffset;
+}
+
+void CTracelistView::SetDefaultFile(bool bAutoLoad, const QString& strDefaultFile)
+{
+    m_bAutoLoad = bAutoLoad;
+    m_strDefaultFile = strDefaultFile;
+}
+
+void CTracelistView::SaveToDefaultFile()
+{
+    // A history that could not be read is never replaced by the forest shown instead.
+    if (m_bAutoLoad && !m_strDefaultFile.isEmpty() && m_doc.IsLoaded())
+        m_doc.OnSaveDocument(m_strDefaultFile);
+}
+
+void CTracelistView::MakeCurrent(CLinkNode* pLink)
+{
+    Tree().SetCurrent(pLink);
+    if (pLink)
+        SelectLink(pLink);
+    else
+        setCurrentIndex({});
+}
+
 void CTracelistView::DeleteLink(CLinkNode* pLink, bool bBranch)
 {
-    // A link whose page is loading in its window stays, and nothing goes while a label is edited.
-    if (!pLink || state() == QAbstractItemView::EditingState || m_pWatching->IsLinkLoading(pLink))
+    // Nothing goes while a label is edited.
+    if (state() == QAbstractItemView::EditingState)
         return;
     m_pWatching->KillPollTimer();
-    // A window still on its way for a link that may go now is not bound to anything.
-    m_pOpeningLink = nullptr;
-    if (bBranch) {
-        m_pWatching->ForgetBranch(pLink);
-        m_pAgePass->ForgetAll();
-    } else {
-        m_pWatching->ForgetLink(pLink);
-        m_pAgePass->ForgetLink(pLink);
+    if (pLink && !m_pWatching->IsLinkLoading(pLink)) {
+        m_bDeleting = 1;
+        // A window still on its way for a link that may go now is not bound to anything.
+        m_pOpeningLink = nullptr;
+        m_pModel->ForgetFullLabels();
+        if (bBranch)
+            DeleteBranch(pLink);
+        else
+            DeleteSingleLink(pLink);
+        SetDocumentModified();
     }
-    m_pModel->DestroyLink(pLink, bBranch);
-    SetDocumentModified();
     m_pWatching->SetPollTimer();
+}
+
+void CTracelistView::UnbindDeletedRoot(CLinkNode* pLink)
+{
+    if (!pLink->GetFirstChild()) {
+        if (CIEEvents* pWatcher = m_pWatching->FindWatcher(pLink))
+            pWatcher->SetCurrentNode(nullptr);
+        return;
+    }
+    for (CLinkNode* pChild = pLink->GetFirstChild(); pChild; pChild = pChild->GetNext())
+        m_pWatching->SetBranchBrowser({}, pChild);
+}
+
+void CTracelistView::DeleteSingleLink(CLinkNode* pLink)
+{
+    CLinkNode* pParent = pLink->GetParent();
+    CLinkNode* pPrev = pLink->GetPrev();
+    CLinkNode* pFirst = pLink->GetFirstChild();
+    CLinkNode* pNewCurrent = nullptr;
+    if (pParent) {
+        pNewCurrent = pPrev ? pPrev : pParent;
+    } else {
+        // A root: its children become the last roots, without its window.
+        pNewCurrent = pFirst;
+        UnbindDeletedRoot(pLink);
+    }
+    m_pWatching->ForgetLink(pLink);
+    m_pAgePass->ForgetLink(pLink);
+    m_pModel->DestroyLink(pLink, false);
+    if (!pNewCurrent)
+        pNewCurrent = pPrev ? pPrev : pFirst;
+    MakeCurrent(pNewCurrent);
+    m_pWatching->SetWatcherCurrentNode(pNewCurrent);
+}
+
+void CTracelistView::DeleteBranch(CLinkNode* pLink)
+{
+    CLinkNode* pParent = pLink->GetParent();
+    CLinkNode* pNewCurrent = pParent ? pParent : pLink->GetPrev() ? pLink->GetPrev() : pLink->GetNext();
+    m_pWatching->ForgetBranch(pLink);
+    // The window the branch was recorded in goes on from the branch's parent.
+    if (CIEEvents* pWatcher = m_pWatching->FindWatcher(pLink))
+        pWatcher->SetCurrentNode(pParent);
+    m_pAgePass->ForgetAll();
+    m_pModel->DestroyLink(pLink, true);
+    MakeCurrent(pNewCurrent);
 }
 
 void CTracelistView::OpenLocation(CLinkNode* pLink)
@@ -168,14 +292,11 @@ void CTracelistView::OpenLocation(CLinkNode* pLink)
             NavigateLink(*pLink, pWindow);
         } else if (m_pHost) {
             // The window opens with the link's page; its watcher is bound to the link when the
-            // browser reports it, and the page, still loading then, is not recorded twice.
+            // browser reports it, and the page, still loading then, is not recorded twice. Until
+            // then the tree stays as it is: a window that cannot be created changes nothing.
             m_pOpeningLink = pLink;
             if (!m_pHost->CreateWindow({pLink->GetURL(), {}, true}))
                 m_pOpeningLink = nullptr;
-            pLink->AddVisit();
-            pLink->TouchLastVisit(m_clock.Now());
-            Tree().SetCurrent(pLink);
-            SetDocumentModified();
         }
     }
     m_pWatching->SetPolling(1);
@@ -190,7 +311,7 @@ void CTracelistView::NavigateLink(CLinkNode& link, const Browser::CWindowRef& pW
         pWatcher->SetCurrentNode(&link);
     if (bNavigating || pWindow->IsBusy())
         return;
-    Tree().SetCurrent(&link);
+    MakeCurrent(&link);
     if (pWatcher) {
         // The page the window leaves for this one is not recorded under it.
         pWatcher->SetNavigating(1);
@@ -199,19 +320,220 @@ void CTracelistView::NavigateLink(CLinkNode& link, const Browser::CWindowRef& pW
     pWindow->Navigate({link.GetURL(), 0, {}, {}, {}});
     link.AddVisit();
     link.TouchLastVisit(m_clock.Now());
+    m_pAgePass->ImageNow(&link);
     m_pModel->LinkChanged(&link);
     SetDocumentModified();
+    SaveToDefaultFile();
     pWindow->BringToFront();
 }
 
 void CTracelistView::MakeRoot(CLinkNode* pLink)
 {
+    m_pWatching->KillPollTimer();
+    m_bDeleting = 1;
+    if (CLinkNode* pParent = pLink ? pLink->GetParent() : nullptr) {
+        m_pWatching->SetWatcherCurrentNode(pParent);
+        m_pModel->ForgetFullLabels();
+        if (m_pModel->MoveLink(pLink, nullptr)) {
+            MakeCurrent(pLink);
+            m_pWatching->SetBranchBrowser({}, pLink);
+            SetDocumentModified();
+        }
+    }
+    m_pWatching->SetPollTimer();
+}
+
+void CTracelistView::Rename()
+{
+    const QModelIndex index = currentIndex();
+    if (index.isValid())
+        edit(index);
+    SetDocumentModified();
+}
+
+void CTracelistView::ShowProperties(CLinkNode* pLink)
+{
     if (!pLink)
         return;
-    m_pWatching->KillPollTimer();
-    if (m_pModel->MoveLink(pLink, nullptr))
+    CPropertiesDlg dialog(m_pTexts ? *m_pTexts : NoTexts(), m_nLangOffset, this);
+    dialog.m_strDescription = pLink->GetDescription();
+    dialog.m_strLastVisit = FormatLinkTime(pLink->GetLastVisit());
+    dialog.m_nVisits = pLink->GetVisits();
+    dialog.m_strTitle = pLink->GetTitle();
+    dialog.m_strCreated = FormatLinkTime(pLink->GetCreated());
+    dialog.m_strURL = pLink->GetURL();
+    const bool bAccepted = m_propertiesAnswer ? (dialog.UpdateControls(), m_propertiesAnswer(dialog))
+                                              : dialog.exec() == QDialog::Accepted;
+    if (!bAccepted)
+        return;
+    if (m_propertiesAnswer)
+        dialog.UpdateData();
+    bool bChanged = false;
+    if (!dialog.m_strURL.isEmpty()) {
+        // The field is read-only: this writes the same address back.
+        if (dialog.m_strURL != pLink->GetURL())
+            pLink->SetURL(dialog.m_strURL);
+        bChanged = true;
+    }
+    // An emptied description is ignored: the old one stays.
+    if (!dialog.m_strDescription.isEmpty() && dialog.m_strDescription != pLink->GetDescription()) {
+        pLink->SetDescription(dialog.m_strDescription);
+        pLink->SetUserDescription(1);
+        bChanged = true;
+    }
+    if (bChanged) {
+        // The label shows the whole text entered until the tree is next refilled.
+        m_pModel->ShowFullLabel(pLink);
         SetDocumentModified();
-    m_pWatching->SetPollTimer();
+    }
+}
+
+bool CTracelistView::IsUsefulDrop(const CLinkNode* pDrag, const CLinkNode* pDrop)
+{
+    if (!pDrag || pDrag == pDrop || pDrag->GetParent() == pDrop)
+        return false;
+    for (const CLinkNode* pAbove = pDrop; pAbove; pAbove = pAbove->GetParent()) {
+        if (pAbove == pDrag)
+            return false; // into its own branch
+    }
+    return true;
+}
+
+bool CTracelistView::MoveLink(CLinkNode* pDrag, CLinkNode* pDrop)
+{
+    // Polling resumes with the next command or browser event that restarts it.
+    m_pWatching->KillPollTimer();
+    if (!IsUsefulDrop(pDrag, pDrop))
+        return false;
+    // A root moved under another link stops being a window's first page: that window closes.
+    if (!pDrag->GetParent())
+        m_pWatching->QuitLinkBrowser(pDrag);
+    if (!m_pModel->MoveLink(pDrag, pDrop))
+        return false;
+    if (!pDrop)
+        m_pWatching->SetBranchBrowser({}, pDrag);
+    else if (!(pDrop->GetBrowser() == pDrag->GetBrowser()))
+        m_pWatching->SetBranchBrowser(pDrop->GetBrowser().Get(), pDrag);
+    SetDocumentModified();
+    return true;
+}
+
+QRect CTracelistView::ItemHitRect(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return {};
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return static_cast<const CLinkDelegate*>(itemDelegate())->HitRect(option, index);
+}
+
+QModelIndex CTracelistView::ItemOnPoint(const QPoint& pos) const
+{
+    const QModelIndex index = indexAt(pos);
+    return ItemHitRect(index).contains(pos) ? index : QModelIndex();
+}
+
+void CTracelistView::contextMenuEvent(QContextMenuEvent* pEvent)
+{
+    QPoint pos = pEvent->pos();
+    if (pEvent->reason() == QContextMenuEvent::Keyboard) {
+        // The menu key: the middle of the selected item's label; nothing without a selection.
+        const QModelIndex index = currentIndex();
+        if (!index.isValid())
+            return;
+        scrollTo(index);
+        pos = ItemHitRect(index).center();
+    }
+    const QModelIndex index = ItemOnPoint(pos);
+    if (!index.isValid())
+        return;
+    setCurrentIndex(index);
+    Q_EMIT ContextMenuRequested(viewport()->mapToGlobal(pos));
+}
+
+void CTracelistView::mousePressEvent(QMouseEvent* pEvent)
+{
+    m_bPressed = pEvent->button() == Qt::LeftButton && ItemOnPoint(pEvent->position().toPoint()).isValid();
+    m_pressPos = pEvent->position().toPoint();
+    QTreeView::mousePressEvent(pEvent);
+}
+
+void CTracelistView::mouseMoveEvent(QMouseEvent* pEvent)
+{
+    const QPoint pos = pEvent->position().toPoint();
+    if (!m_bDragging && m_bPressed && (pEvent->buttons() & Qt::LeftButton) &&
+        (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance() &&
+        state() != QAbstractItemView::EditingState)
+        BeginDrag(pos);
+    if (!m_bDragging) {
+        QTreeView::mouseMoveEvent(pEvent);
+        return;
+    }
+    m_dragPos = pos;
+    const QModelIndex hit = indexAt(pos);
+    m_dropItem = hit;
+    // Over empty space the last highlighted link stays highlighted.
+    if (ItemOnPoint(pos).isValid() && m_dropHighlight != hit) {
+        const QModelIndex old = m_dropHighlight;
+        m_dropHighlight = hit;
+        if (old.isValid())
+            update(old);
+        update(hit);
+    }
+    viewport()->update();
+}
+
+void CTracelistView::mouseReleaseEvent(QMouseEvent* pEvent)
+{
+    m_bPressed = false;
+    if (m_bDragging && pEvent->button() == Qt::LeftButton) {
+        EndDrag(pEvent->position().toPoint());
+        return;
+    }
+    QTreeView::mouseReleaseEvent(pEvent);
+}
+
+void CTracelistView::BeginDrag(const QPoint& pos)
+{
+    // The link under the cursor now, not where the button went down.
+    const QModelIndex item = indexAt(pos);
+    m_bDragging = 1;
+    m_dragItem = item;
+    m_dropItem = QModelIndex();
+    const QRect rect = ItemHitRect(item);
+    m_dragImage = rect.isValid() ? viewport()->grab(rect) : QPixmap();
+    m_dragPos = pos;
+    // The button went down in the view, so its release arrives here even outside the view.
+}
+
+void CTracelistView::EndDrag(const QPoint& pos)
+{
+    m_dropItem = indexAt(pos);
+    CLinkNode* pDrag = m_pModel->Link(m_dragItem);
+    CLinkNode* pDrop = m_pModel->Link(m_dropItem);
+    m_bDragging = 0;
+    m_dragImage = QPixmap();
+    const QModelIndex highlight = m_dropHighlight;
+    m_dropHighlight = QModelIndex();
+    m_dragItem = QModelIndex();
+    m_dropItem = QModelIndex();
+    setState(QAbstractItemView::NoState);
+    if (IsUsefulDrop(pDrag, pDrop))
+        MoveLink(pDrag, pDrop);
+    if (highlight.isValid())
+        update(highlight);
+    viewport()->update();
+}
+
+void CTracelistView::paintEvent(QPaintEvent* pEvent)
+{
+    QTreeView::paintEvent(pEvent);
+    if (m_bDragging && !m_dragImage.isNull()) {
+        QPainter painter(viewport());
+        painter.setOpacity(0.6);
+        painter.drawPixmap(m_dragPos, m_dragImage);
+    }
 }
 
 void CTracelistView::ReloadChangedOptions()

@@ -6,9 +6,12 @@
 #include "ITracelistDocView.h"
 #include "IWatchingView.h"
 
+#include <QPersistentModelIndex>
+#include <QPixmap>
 #include <QTimer>
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 
 namespace Twinora {
@@ -25,6 +28,8 @@ class CTracelistWatching;
 class CLinkNode;
 class CLinkTree;
 class CLinkTreeModel;
+class CPropertiesDlg;
+class CStringTable;
 class CTracelistDoc;
 
 // The only view of the Tracelist document: the forest as a tree, one item per link, roots in
@@ -50,12 +55,55 @@ public:
     // the browser reports are watched at once anyway).
     void OnInitialUpdate();
 
-    // The link commands the tree carries out itself; no watcher is left holding a link that goes.
+    // The texts of the view's own dialogs (the Properties dialog), in the chosen language.
+    void SetTexts(const CStringTable& texts, int nLangOffset);
+    // With AutoLoad 1 the list is the per-user default file, and a visit or a rename is saved
+    // there at once.
+    void SetDefaultFile(bool bAutoLoad, const QString& strDefaultFile);
+
+    // The link commands. Each one stops timer 0 while it works and starts it again afterwards;
+    // no watcher is left holding a link that goes, and a link whose page is loading in its window
+    // is not deleted.
+    //
+    // Delete Link: the children move to the link's parent (or become the last roots). The new
+    // current link is the previous sibling, else the parent; for a root, its first child, else
+    // the previous root. The children of a deleted root forget its window.
+    // Delete Branch: the link with everything below it. The new current link is the parent, else
+    // the previous sibling, else the next one.
     void DeleteLink(CLinkNode* pLink, bool bBranch);
     // Shows the link's page: in the window that recorded it, if that is still open and not busy,
     // else in a new window of the suite's browser, which its branch is then bound to.
     void OpenLocation(CLinkNode* pLink);
+    // The link with its branch becomes the last root and forgets its window; a root stays.
     void MakeRoot(CLinkNode* pLink);
+    // Starts editing the selected item's label (accepted only while labels are descriptions).
+    void Rename();
+    // Shows the link's data; a description changed there becomes the link's. The dialog is
+    // shown modally unless a test answers it (the function gets the filled dialog and returns
+    // whether OK was pressed).
+    void ShowProperties(CLinkNode* pLink);
+    void SetPropertiesAnswer(std::function<bool(CPropertiesDlg&)> answer)
+    {
+        m_propertiesAnswer = std::move(answer);
+    }
+
+    // Moves a link with its branch to the end of pDrop's children, or to the end of the roots
+    // when pDrop is null, as a drop does: a root moved under another link has its window
+    // closed; the moved branch takes the window of its new parent, or none as a root. Timer 0
+    // stays stopped afterwards. Returns whether the forest changed.
+    bool MoveLink(CLinkNode* pDrag, CLinkNode* pDrop);
+    // Whether a drop of pDrag on pDrop (null: empty space) would move anything.
+    static bool IsUsefulDrop(const CLinkNode* pDrag, const CLinkNode* pDrop);
+    bool IsDragging() const { return m_bDragging != 0; }
+
+    // The part of an item that counts as the item for the context menu and drop highlighting:
+    // its image and its label, not the indentation left of it nor the space right of it.
+    QRect ItemHitRect(const QModelIndex& index) const;
+    // The item at a viewport point when the point is on its image or label, else invalid.
+    QModelIndex ItemOnPoint(const QPoint& pos) const;
+    // The item highlighted as the target of the drag in progress.
+    QModelIndex DropHighlight() const { return m_dropHighlight; }
+
     CLinkTree& Tree() const;
 
     // The link of the item with the caret selection, or null.
@@ -90,8 +138,26 @@ public:
 
 Q_SIGNALS:
     void SelectionChanged();
+    // The user asked for the context menu over an item, now selected (mouse or menu key).
+    void ContextMenuRequested(const QPoint& globalPos);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* pEvent) override;
+    void mousePressEvent(QMouseEvent* pEvent) override;
+    void mouseMoveEvent(QMouseEvent* pEvent) override;
+    void mouseReleaseEvent(QMouseEvent* pEvent) override;
+    void paintEvent(QPaintEvent* pEvent) override;
 
 private:
+    void DeleteSingleLink(CLinkNode* pLink);
+    void DeleteBranch(CLinkNode* pLink);
+    // The children of a root about to go forget its window; a childless one lets its watcher go
+    // on from nowhere.
+    void UnbindDeletedRoot(CLinkNode* pLink);
+    void MakeCurrent(CLinkNode* pLink);
+    void SaveToDefaultFile();
+    void BeginDrag(const QPoint& pos);
+    void EndDrag(const QPoint& pos);
     void ApplyExpandedStates();
     void NavigateLink(CLinkNode& link, const Browser::CWindowRef& pWindow);
     void OnExpandedChanged(const QModelIndex& index, bool bExpanded);
@@ -111,6 +177,23 @@ private:
     CLinkNode* m_pOpeningLink = nullptr;
     int m_bDeleting = 0;
     bool m_bRefilling = false;
+    bool m_bAutoLoad = false;
+    QString m_strDefaultFile;
+    const CStringTable* m_pTexts = nullptr;
+    int m_nLangOffset = 0;
+    std::function<bool(CPropertiesDlg&)> m_propertiesAnswer;
+
+    // Dragging a link: where the left button went down, the item dragged, the item under the
+    // cursor at the last move (invalid over empty space), the highlighted target, and the image
+    // that follows the cursor.
+    QPoint m_pressPos;
+    bool m_bPressed = false;
+    int m_bDragging = 0;
+    QPersistentModelIndex m_dragItem;
+    QPersistentModelIndex m_dropItem;
+    QPersistentModelIndex m_dropHighlight;
+    QPixmap m_dragImage;
+    QPoint m_dragPos;
 };
 
 } // namespace Twinora
