@@ -1,14 +1,29 @@
 #include "CTracelistCommandLine.h"
 
+#include "CChunkedWriter.h"
 #include "CHistoryHtml.h"
 #include "CHistoryJson.h"
 #include "CHistoryReader.h"
+#include "CInstanceGuard.h"
+#include "CLinkNode.h"
 #include "CLinkTree.h"
+#include "CMultiBrowserHost.h"
+#include "CSettingsStore.h"
+#include "CTracelistDoc.h"
+#include "CTracelistRecorder.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 namespace Twinora {
 
@@ -18,29 +33,131 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+// The longest --seconds a single timer can wait for.
+constexpr int kMaxSeconds = 2147483;
+// Deeper links are indented no further; their level is written out instead, so that a chain of
+// a million links prints in a million short lines.
+constexpr int kMaxIndentLevel = 40;
+
 void Print(QIODevice& device, const QString& strText)
 {
     device.write(strText.toUtf8());
 }
 
+// One line of the printed tree per text: control characters (which could also drive the
+// terminal) become blanks; bytes that are not UTF-8 are already U+FFFD.
+QString OneLine(QString strText)
+{
+    for (QChar& c : strText) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029)
+            c = u' ';
+    }
+    return strText;
+}
+
+// The forest for people: each link on a line of its own, its title and then its address in
+// angle brackets, roots at the left, children two blanks further in, in the order of the tree.
+class CForestText final : public CChunkedWriter
+{
+public:
+    explicit CForestText(QIODevice& out) : CChunkedWriter(out) {}
+
+    void Write(const CLinkTree& tree)
+    {
+        // Walks with an explicit stack: a branch can be far deeper than the call stack allows.
+        std::vector<std::pair<const CLinkNode*, int>> pending;
+        for (const CLinkNode* pRoot = tree.GetLastRoot(); pRoot != nullptr; pRoot = pRoot->GetPrev())
+            pending.emplace_back(pRoot, 0);
+        QString strLine;
+        while (!pending.empty()) {
+            const auto [pLink, nLevel] = pending.back();
+            pending.pop_back();
+            strLine.fill(u' ', 2 * std::min(nLevel, kMaxIndentLevel));
+            if (nLevel > kMaxIndentLevel)
+                strLine += QStringLiteral("[level %1] ").arg(nLevel);
+            const QString strTitle = OneLine(pLink->GetTitle()).trimmed();
+            if (!strTitle.isEmpty())
+                strLine += strTitle + u' ';
+            strLine += u'<' + OneLine(pLink->GetURL()) + QStringLiteral(">\n");
+            m_buffer += strLine.toUtf8();
+            FlushIfFull();
+            for (const CLinkNode* pChild = pLink->GetLastChild(); pChild != nullptr;
+                 pChild = pChild->GetPrev())
+                pending.emplace_back(pChild, nLevel + 1);
+        }
+    }
+};
+
+// The socket pair the signal handler writes to; the event loop reads the other end.
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+QString LinkCount(std::size_t nLinks)
+{
+    return nLinks == 1 ? QStringLiteral("1 link") : QStringLiteral("%1 links").arg(nLinks);
+}
+
 } // namespace
+
+CTracelistCommandLine::CTracelistCommandLine(CHostFactory hostFactory) : m_hostFactory(std::move(hostFactory))
+{}
+
+void CTracelistCommandLine::OnTerminationSignal(QObject& context, std::function<void()> onSignal)
+{
+    if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return;
+    auto* pNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &context);
+    QObject::connect(pNotifier, &QSocketNotifier::activated, &context, [onSignal = std::move(onSignal)] {
+        char c = 0;
+        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
+        onSignal();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
 
 QString CTracelistCommandLine::HelpText()
 {
     return QStringLiteral(
         "Usage: tracelist [FILE.tlg]\n"
+        "       tracelist --record [--seconds N] [--output FILE.tlg]\n"
         "       tracelist OPTION\n"
         "\n"
         "Tracelist records the pages visited in the suite's browser windows as a forest of links\n"
         "and keeps it in history files (.tlg). Without an option it opens its window (on the\n"
         "default history file, or with AutoLoad 0 on FILE.tlg). These options work without a\n"
-        "display and leave the settings and the default history alone:\n"
+        "display:\n"
         "\n"
+        "  --record                         record without a window, as the window does, until\n"
+        "                                   Ctrl+C or SIGTERM; then the pages still shown are\n"
+        "                                   recorded and the history is saved\n"
+        "    --seconds N                    stop by itself after N seconds\n"
+        "    --output FILE.tlg              record into FILE.tlg (added to when it exists)\n"
+        "                                   instead of the default history file\n"
+        "  --print FILE.tlg                 print the history as an indented tree: the title and\n"
+        "                                   <address> of every link, its children below it\n"
         "  --export-json FILE.tlg           print the history file as JSON\n"
         "  --import-json FILE.json OUT.tlg  write the history file that the JSON describes\n"
         "  --export-html FILE.tlg           print the history as a page of nested lists, which a\n"
         "                                   browser opens or imports as bookmarks\n"
         "  -h, --help                       print this help\n"
+        "\n"
+        "--record watches the browsers that run (the suite's, and the one Browser/RemoteDebugging\n"
+        "names) and never starts one; it says on standard output what it does. Without --output\n"
+        "it keeps the default history file as the window does: it adds to it and saves it at the\n"
+        "end, so it does not start while a Tracelist window runs, and a window started while it\n"
+        "records does not open. With AutoLoad 0 there is no default file: name one with --output.\n"
+        "The other options leave the settings and the default history alone.\n"
         "\n"
         "The JSON holds \"rootCount\" and \"links\": every link in file order with \"url\",\n"
         "\"title\", \"description\", \"created\" and \"lastVisit\" (seconds since 1970, UTC),\n"
@@ -53,8 +170,9 @@ QString CTracelistCommandLine::HelpText()
         "In the page, only http, https, ftp and file addresses are links; others are plain text.\n"
         "\n"
         "Exit status: 0 done; 1 an input that cannot be read or is damaged, or an output that\n"
-        "cannot be written (one line on standard error says which and why; nothing is written);\n"
-        "2 a command line that is not understood.\n");
+        "cannot be written, or a default history file that a Tracelist window keeps (one line on\n"
+        "standard error says which and why; nothing is written); 2 a command line that is not\n"
+        "understood.\n");
 }
 
 int CTracelistCommandLine::Run(const QStringList& args, QIODevice& out, QIODevice& err)
@@ -73,6 +191,17 @@ int CTracelistCommandLine::Run(const QStringList& args, QIODevice& out, QIODevic
             return Usage(QStringLiteral("%1 takes one file: %1 FILE.tlg").arg(strOption), err);
         return strOption == u"--export-json" ? ExportJson(args[1], out, err) : ExportHtml(args[1], out, err);
     }
+    if (strOption == u"--print") {
+        if (args.size() != 2)
+            return Usage(QStringLiteral("--print takes one file: --print FILE.tlg"), err);
+        return PrintTree(args[1], out, err);
+    }
+    if (strOption == u"--record")
+        return ParseRecord(args, out, err);
+    if (strOption == u"--seconds" || strOption == u"--output")
+        return Usage(QStringLiteral("%1 goes with --record: --record [--seconds N] [--output FILE.tlg]")
+                         .arg(strOption),
+                     err);
     if (strOption == u"--import-json") {
         if (args.size() != 3)
             return Usage(QStringLiteral("--import-json takes two files: --import-json FILE.json OUT.tlg"),
@@ -90,8 +219,13 @@ int CTracelistCommandLine::Usage(const QString& strFault, QIODevice& err)
 
 int CTracelistCommandLine::Fail(QIODevice& err, const QString& strWhere, const QString& strFault)
 {
+    return FailLine(err, QStringLiteral("%1: %2").arg(strWhere, strFault));
+}
+
+int CTracelistCommandLine::FailLine(QIODevice& err, const QString& strText)
+{
     // One line, whatever the fault's text holds.
-    QString strLine = QStringLiteral("tracelist: %1: %2").arg(strWhere, strFault);
+    QString strLine = QStringLiteral("tracelist: ") + strText;
     strLine.replace(u'\n', u' ');
     Print(err, strLine + u'\n');
     return kExitFailed;
@@ -165,6 +299,118 @@ int CTracelistCommandLine::ExportHtml(const QString& strPath, QIODevice& out, QI
     CHistoryHtml html;
     if (!html.Export(tree, QFileInfo(strPath).fileName(), out))
         return Fail(err, QStringLiteral("standard output"), html.ErrorString());
+    return kExitOk;
+}
+
+int CTracelistCommandLine::PrintTree(const QString& strPath, QIODevice& out, QIODevice& err)
+{
+    QByteArray bytes;
+    if (!ReadInput(strPath, bytes, err))
+        return kExitFailed;
+    CLinkTree tree;
+    // A file of no bytes (the default history file as first created) is an empty list, as the
+    // window opens it.
+    CHistoryReader reader;
+    if (!bytes.isEmpty() && !reader.Read(QByteArrayView(bytes), tree))
+        return Fail(err, strPath, reader.ErrorString());
+    CForestText text(out);
+    text.Write(tree);
+    QString strError;
+    if (!text.Finish(strError))
+        return Fail(err, QStringLiteral("standard output"), strError);
+    return kExitOk;
+}
+
+int CTracelistCommandLine::ParseRecord(const QStringList& args, QIODevice& out, QIODevice& err)
+{
+    const QString strSyntax = QStringLiteral("--record [--seconds N] [--output FILE.tlg]");
+    SRecordOptions options;
+    bool bSeconds = false;
+    bool bOutput = false;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& strArg = args[i];
+        const bool bHasValue = i + 1 < args.size() && !args[i + 1].startsWith(u"--");
+        if (strArg == u"--seconds") {
+            if (bSeconds)
+                return Usage(QStringLiteral("--seconds is given twice"), err);
+            bool bNumber = false;
+            const int nSeconds = bHasValue ? args[i + 1].toInt(&bNumber) : 0;
+            if (!bNumber || nSeconds < 1 || nSeconds > kMaxSeconds || !args[i + 1].front().isDigit())
+                return Usage(
+                    QStringLiteral("--seconds takes a whole number of seconds from 1 to %1").arg(kMaxSeconds),
+                    err);
+            options.nSeconds = nSeconds;
+            bSeconds = true;
+            ++i;
+        } else if (strArg == u"--output") {
+            if (bOutput)
+                return Usage(QStringLiteral("--output is given twice"), err);
+            if (!bHasValue || args[i + 1].isEmpty())
+                return Usage(QStringLiteral("--output takes a file: %1").arg(strSyntax), err);
+            options.strOutput = args[i + 1];
+            bOutput = true;
+            ++i;
+        } else {
+            return Usage(QStringLiteral("--record does not take %1: %2").arg(strArg, strSyntax), err);
+        }
+    }
+    if (!bOutput && !CTracelistRecorder::UsesDefaultFile())
+        return Usage(
+            QStringLiteral("with AutoLoad=0 in [Tracelist] of %1 there is no default history file to "
+                           "record into; name a file with --output FILE.tlg")
+                .arg(CSettingsStore::FileName()),
+            err);
+    return Record(options, out, err);
+}
+
+int CTracelistCommandLine::Record(const SRecordOptions& options, QIODevice& out, QIODevice& err)
+{
+    // The default history file belongs to the one Tracelist that runs: recording into it takes
+    // the window's instance guard, so neither saves over the other.
+    std::unique_ptr<CInstanceGuard> pGuard;
+    QString strPath = options.strOutput;
+    if (strPath.isEmpty()) {
+        pGuard = std::make_unique<CInstanceGuard>(QLatin1StringView(CInstanceGuard::kTracelistName));
+        strPath = CTracelistRecorder::DefaultHistoryFile();
+        if (pGuard->AlreadyExists())
+            return Fail(err, strPath,
+                        QStringLiteral("a Tracelist window keeps this history and saves it when it closes; "
+                                       "record into another file with --output FILE.tlg"));
+    }
+
+    std::unique_ptr<Browser::IBrowserHost> pHost =
+        m_hostFactory ? m_hostFactory() : Browser::CMultiBrowserHost::ForPrograms();
+    CTracelistRecorder recorder(pHost.get());
+    recorder.SetAnswersOptionsChanged(pGuard != nullptr);
+    if (!recorder.Open(strPath))
+        return FailLine(err, recorder.ErrorString());
+
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    OnTerminationSignal(loop, [&loop] { loop.quit(); });
+    if (pHost) {
+        QObject::connect(pHost.get(), &Browser::IBrowserHost::Connected, &loop, [&out] {
+            Print(out, QStringLiteral("tracelist: watching the browser's windows\n"));
+        });
+        QObject::connect(pHost.get(), &Browser::IBrowserHost::Disconnected, &loop, [&out] {
+            Print(out, QStringLiteral("tracelist: the browser has gone; waiting for it to come back\n"));
+        });
+    }
+    const QString strLength = options.nSeconds > 0
+                                  ? QStringLiteral("for %1 s (Ctrl+C stops sooner)").arg(options.nSeconds)
+                                  : QStringLiteral("until Ctrl+C");
+    Print(out, QStringLiteral("tracelist: recording into %1 %2\n").arg(strPath, strLength));
+    recorder.Start();
+    if (options.nSeconds > 0)
+        deadline.start(std::chrono::seconds(options.nSeconds));
+    loop.exec();
+
+    if (!recorder.Finish())
+        return FailLine(err, recorder.ErrorString());
+    Print(out, QStringLiteral("tracelist: saved %1 to %2\n")
+                   .arg(LinkCount(recorder.Document().GetTree()->GetLinkCount()), strPath));
     return kExitOk;
 }
 

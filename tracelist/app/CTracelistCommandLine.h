@@ -4,12 +4,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 class QIODevice;
+class QObject;
 
 namespace Twinora {
 
-// Tracelist's command-line face: history files as JSON and back, and as a bookmark page. None
-// of it needs a display or touches the user's settings or default history.
+namespace Browser {
+class IBrowserHost;
+}
+
+// Tracelist's command-line face: history files as JSON and back, as a bookmark page and as an
+// indented tree, and recording without a window. None of it needs a display; only --record
+// touches the settings and the default history (as the window would).
 //
 // Exit status: 0 done; 1 an input that cannot be read or is damaged, or an output that cannot be
 // written, with one line on standard error naming the file and the fault (nothing is written
@@ -17,21 +26,42 @@ namespace Twinora {
 class CTracelistCommandLine final
 {
 public:
-    CTracelistCommandLine() = default;
+    // Where --record finds the browsers; the suite's and the one the settings name when empty.
+    using CHostFactory = std::function<std::unique_ptr<Browser::IBrowserHost>()>;
 
-    // args without the program's name.
+    explicit CTracelistCommandLine(CHostFactory hostFactory = {});
+
+    // args without the program's name. --record runs an event loop, so it needs the application
+    // object.
     int Run(const QStringList& args, QIODevice& out, QIODevice& err);
 
     static QString HelpText();
 
+    // SIGTERM and SIGINT call onSignal from the event loop, while context lives, instead of
+    // ending the process: the window closes as the user would close it, the recorder saves. The
+    // handler only writes a byte to a socket pair. Once per process.
+    static void OnTerminationSignal(QObject& context, std::function<void()> onSignal);
+
 private:
+    struct SRecordOptions
+    {
+        int nSeconds = 0; // 0: until a signal
+        QString strOutput;
+    };
+
     int ExportJson(const QString& strPath, QIODevice& out, QIODevice& err);
     int ImportJson(const QString& strJsonPath, const QString& strOutPath, QIODevice& err);
     int ExportHtml(const QString& strPath, QIODevice& out, QIODevice& err);
+    int PrintTree(const QString& strPath, QIODevice& out, QIODevice& err);
+    int ParseRecord(const QStringList& args, QIODevice& out, QIODevice& err);
+    int Record(const SRecordOptions& options, QIODevice& out, QIODevice& err);
     int Usage(const QString& strFault, QIODevice& err);
 
     static bool ReadInput(const QString& strPath, QByteArray& bytes, QIODevice& err);
     static int Fail(QIODevice& err, const QString& strWhere, const QString& strFault);
+    static int FailLine(QIODevice& err, const QString& strText);
+
+    CHostFactory m_hostFactory;
 };
 
 } // namespace Twinora

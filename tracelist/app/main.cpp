@@ -7,13 +7,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -25,35 +21,6 @@ bool IsCommandLineFace(int argc, char** argv)
             return true;
     }
     return false;
-}
-
-// SIGTERM (a logout, a shutdown) and SIGINT close the window as the user would, so that the
-// closing sequence records the open pages and saves the history. The handler only writes a byte;
-// the event loop does the rest.
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
-}
-
-void CloseOnSignals(QWidget& window)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
-        return;
-    auto* pNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
-    QObject::connect(pNotifier, &QSocketNotifier::activated, &window, [&window] {
-        char c = 0;
-        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
-        window.close();
-    });
-    struct sigaction action = {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
 }
 
 } // namespace
@@ -79,6 +46,9 @@ int main(int argc, char** argv)
     Twinora::CTracelistApp tracelist;
     if (!tracelist.InitInstance(QCoreApplication::arguments()))
         return 1;
-    CloseOnSignals(*tracelist.MainFrame());
+    // SIGTERM (a logout, a shutdown) and SIGINT close the window as the user would, so that the
+    // closing sequence records the open pages and saves the history.
+    Twinora::CMainFrame* pFrame = tracelist.MainFrame();
+    Twinora::CTracelistCommandLine::OnTerminationSignal(*pFrame, [pFrame] { pFrame->CloseUnattended(); });
     return QApplication::exec();
 }

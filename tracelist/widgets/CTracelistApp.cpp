@@ -4,6 +4,7 @@
 #include "CMultiBrowserHost.h"
 #include "CSettingsStore.h"
 #include "CTracelistDoc.h"
+#include "CTracelistRecorder.h"
 #include "CTracelistView.h"
 #include "Languages.h"
 #include "Logging.h"
@@ -43,20 +44,8 @@ CTracelistApp::~CTracelistApp()
 
 QString CTracelistApp::DefaultHistoryFile()
 {
-    const QString strFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                              QStringLiteral("/Quenrow/Twinora");
-    QDir().mkpath(strFolder);
-    QString strPath = strFolder + QStringLiteral("/Tracelist.tlg");
-    // Created when missing, never truncated.
-    QFile file(strPath);
-    if (!file.open(QIODevice::ReadWrite)) {
-        qCWarning(lcTracelist, "Cannot use %s: %s; using Tracelist.tlg in the current folder",
-                  qUtf8Printable(strPath), qUtf8Printable(file.errorString()));
-        strPath = QDir::current().filePath(QStringLiteral("Tracelist.tlg"));
-        QFile fallback(strPath);
-        [[maybe_unused]] const bool bOpened = fallback.open(QIODevice::ReadWrite);
-    }
-    return strPath;
+    // The recorder without a window keeps the same file.
+    return CTracelistRecorder::DefaultHistoryFile();
 }
 
 bool CTracelistApp::InitInstance(const QStringList& arguments)
