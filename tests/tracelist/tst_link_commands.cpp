@@ -354,6 +354,37 @@ private Q_SLOTS:
         QCOMPARE(requests.size(), 2);
     }
 
+    // A window's history is a chain as deep as its length, stored open. The view opens it only
+    // down to its limit, and a link below is shown by its ancestor there; nothing overflows.
+    void deepChain()
+    {
+        CTracelistDoc doc;
+        CTracelistView view(doc, nullptr);
+        view.BeginRefill();
+        CLinkNode* pLink = nullptr;
+        for (int i = 0; i < 30000; ++i)
+            pLink = Add(*doc.GetTree(), pLink, QStringLiteral("l%1").arg(i));
+        doc.GetTree()->SetCurrent(pLink);
+        view.OnUpdate();
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.grab();
+        CLinkNode* pLimit = pLink;
+        while (pLimit->GetParent() &&
+               pLimit->GetURL() != QStringLiteral("l%1").arg(CTracelistView::kMaxExpandedDepth))
+            pLimit = pLimit->GetParent();
+        QCOMPARE(view.GetSelectedLink(), pLimit);
+        const QModelIndex limit = view.ShownIndex(pLimit);
+        QVERIFY(!view.isExpanded(limit));
+        QVERIFY(view.isExpanded(limit.parent()));
+        view.expand(limit);
+        QVERIFY(!view.isExpanded(limit));
+        // The history keeps what it had.
+        QVERIFY(pLimit->IsExpanded());
+        QVERIFY(!doc.IsModified());
+    }
+
     void dragAndDrop_data()
     {
         QTest::addColumn<QString>("shape");

@@ -6,6 +6,7 @@
 #include "CFakeBrowserHost.h"
 #include "CFakeBrowserWindow.h"
 #include "CHistoryReader.h"
+#include "CLinkFilterModel.h"
 #include "CLinkTree.h"
 #include "CLinkTreeModel.h"
 #include "CMainFrame.h"
@@ -14,6 +15,7 @@
 #include "CTracelistApp.h"
 #include "CTracelistDoc.h"
 #include "CTracelistView.h"
+#include "ForestCheck.h"
 #include "TestMain.h"
 
 #include <QAction>
@@ -21,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
@@ -448,6 +451,67 @@ private Q_SLOTS:
         QVERIFY(!enter.isAccepted());
         QVERIFY(!frame.OpenFile(strOther));
         QCOMPARE(app.Document().GetPathName(), DefaultFile());
+    }
+
+    // The search field filters the tree to the links that contain its text, with their
+    // ancestors opened; Escape brings the forest back as it was, stored expanded states and all.
+    void search()
+    {
+        SetLanguage(1036);
+        auto pOwnedHost = std::make_unique<Browser::CFakeBrowserHost>();
+        Browser::CFakeBrowserHost& host = *pOwnedHost;
+        CTracelistApp app(std::move(pOwnedHost));
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+        app.MainFrame()->SetExpiredQuestion([] { return CMainFrame::CExpiredAnswer{}; });
+        CMainFrame& frame = *app.MainFrame();
+        CTracelistView& view = frame.View();
+        CLinkTree& tree = *app.Document().GetTree();
+        view.BeginRefill();
+        CLinkNode* pNews = Test::Add(tree, nullptr, QStringLiteral("http://news.example/"));
+        CLinkNode* pSport = Test::Add(tree, pNews, QStringLiteral("http://news.example/sport"));
+        Test::Add(tree, pSport, QStringLiteral("http://news.example/sport/Tennis"));
+        Test::Add(tree, pNews, QStringLiteral("http://news.example/weather"));
+        CLinkNode* pShop = Test::Add(tree, nullptr, QStringLiteral("http://shop.example/"));
+        pShop->SetDescription(QStringLiteral("Racquets for TENNIS"));
+        // The history keeps the news closed.
+        pNews->SetExpanded(false);
+        Test::Add(tree, pShop, QStringLiteral("http://shop.example/cart"));
+        view.OnUpdate();
+        QLineEdit& field = frame.SearchField();
+        QCOMPARE(field.placeholderText(),
+                 QStringLiteral("Rechercher dans les titres, les adresses et les descriptions"));
+
+        QTest::keyClicks(&field, QStringLiteral("tennis"));
+        QTRY_VERIFY(view.Filter().IsSearching());
+        QAbstractItemModel& shown = *view.model();
+        QCOMPARE(shown.rowCount(), 2);
+        const QModelIndex news = shown.index(0, 0);
+        QCOMPARE(shown.rowCount(news), 1); // sport, not weather
+        const QModelIndex sport = shown.index(0, 0, news);
+        QVERIFY(view.isExpanded(news) && view.isExpanded(sport));
+        QCOMPARE(view.Model().Link(shown.index(0, 0, sport))->GetURL(),
+                 QStringLiteral("http://news.example/sport/Tennis"));
+        QCOMPARE(shown.rowCount(shown.index(1, 0)), 0); // the cart hides
+        QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Liens affichés : 4 sur 6"));
+        // What the search opened is not kept in the history.
+        QVERIFY(!pNews->IsExpanded());
+        // A page captured meanwhile appears when it matches.
+        const auto pWindow =
+            host.OpenWindow(QStringLiteral("http://tennis.example/"), QStringLiteral("Tennis"));
+        QVERIFY(pWindow->Browse(QStringLiteral("http://else.example/"), QStringLiteral("Else")));
+        QCOMPARE(shown.rowCount(), 3);
+
+        QTest::keyClicks(&field, QStringLiteral("xyz"));
+        QTRY_COMPARE(frame.statusBar()->currentMessage(),
+                     QStringLiteral("Aucun lien ne correspond à « tennisxyz »"));
+        QCOMPARE(shown.rowCount(), 0);
+
+        QTest::keyClick(&field, Qt::Key_Escape);
+        QVERIFY(field.text().isEmpty());
+        QCOMPARE(view.model(), &view.Model());
+        QCOMPARE(view.model()->rowCount(), 3);
+        QVERIFY(!view.isExpanded(view.ShownIndex(pNews)));
+        QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Prêt"));
     }
 
     // A link whose page is still loading in its window is not deleted.

@@ -71,21 +71,22 @@ CLinkNode* CLinkTreeModel::Link(const QModelIndex& index) const
     return index.isValid() ? static_cast<CLinkNode*>(index.internalPointer()) : nullptr;
 }
 
-QModelIndexList CLinkTreeModel::StoredExpanded() const
+QModelIndexList CLinkTreeModel::StoredExpanded(int nMaxDepth) const
 {
     QModelIndexList indexes;
-    // Without recursion: a long-lived window is a chain as deep as its history.
+    // Without recursion: a long-lived window is a chain as deep as its history. A link below a
+    // closed one keeps its state too, for when its parent is opened.
     for (const CLinkNode* pRoot = m_tree.GetFirstRoot(); pRoot; pRoot = pRoot->GetNext()) {
-        std::vector<const CLinkNode*> stack{pRoot};
+        std::vector<std::pair<const CLinkNode*, int>> stack{{pRoot, 0}};
         while (!stack.empty()) {
-            const CLinkNode* pLink = stack.back();
+            const auto [pLink, nDepth] = stack.back();
             stack.pop_back();
-            if (!pLink->GetFirstChild())
+            if (!pLink->GetFirstChild() || nDepth >= nMaxDepth)
                 continue;
             if (pLink->IsExpanded())
                 indexes.append(IndexOf(pLink));
             for (const CLinkNode* pChild = pLink->GetFirstChild(); pChild; pChild = pChild->GetNext())
-                stack.push_back(pChild);
+                stack.emplace_back(pChild, nDepth + 1);
         }
     }
     return indexes;

@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QSet>
 
+#include <climits>
 #include <functional>
 
 namespace Twinora {
@@ -54,8 +55,8 @@ public:
 
     CLinkNode* Link(const QModelIndex& index) const;
     // The items whose links were stored expanded (and have children), for a view to expand
-    // before its first layout.
-    QModelIndexList StoredExpanded() const;
+    // before its first layout; only those with fewer than nMaxDepth ancestors.
+    QModelIndexList StoredExpanded(int nMaxDepth = INT_MAX) const;
     QModelIndex IndexOf(const CLinkNode* pLink) const;
 
     // Changes of the forest, as the view and the capture rules make them.

@@ -1,6 +1,7 @@
 #include "CMainFrame.h"
 
 #include "CAgeColours.h"
+#include "CLinkFilterModel.h"
 #include "CLinkTree.h"
 #include "CLinkTreeModel.h"
 #include "CSettingsStore.h"
@@ -24,13 +25,17 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 namespace Twinora {
 
@@ -42,7 +47,7 @@ CMainFrame::CMainFrame(CTracelistDoc& doc, const CStringTable& texts, int nLangO
     m_pView = new CTracelistView(doc, pHost, this);
     m_pView->SetTexts(texts, nLangOffset);
     m_pView->SetDefaultFile(bAutoLoad, strDefaultFile);
-    setCentralWidget(m_pView);
+    BuildSearchField();
     BuildMenus();
     statusBar()->showMessage(Text(7010));
     m_recentFiles.Load(CSettingsStore());
@@ -256,6 +261,81 @@ void CMainFrame::UpdateTitle()
     const QString strPath = m_doc.GetPathName();
     const QString strName = strPath.isEmpty() ? Text(7011) : QFileInfo(strPath).fileName();
     setWindowTitle(strName + QStringLiteral(" - Tracelist"));
+}
+
+void CMainFrame::BuildSearchField()
+{
+    auto* pCentral = new QWidget(this);
+    m_pSearch = new QLineEdit(pCentral);
+    m_pSearch->setObjectName(QStringLiteral("search"));
+    m_pSearch->setPlaceholderText(Text(7000));
+    m_pSearch->setToolTip(Text(7001));
+    m_pSearch->setAccessibleName(Text(7003));
+    m_pSearch->setClearButtonEnabled(true);
+    for (QAction* pAction : m_pSearch->findChildren<QAction*>()) {
+        if (pAction->objectName() == QLatin1StringView("_q_qlineeditclearaction"))
+            pAction->setToolTip(Text(7002));
+    }
+    // Escape clears the search (eventFilter); Ctrl+F comes back to it.
+    m_pSearch->installEventFilter(this);
+    auto* pFind = new QAction(this);
+    pFind->setShortcut(QKeySequence::Find);
+    connect(pFind, &QAction::triggered, m_pSearch, [this] {
+        m_pSearch->setFocus(Qt::ShortcutFocusReason);
+        m_pSearch->selectAll();
+    });
+    addAction(pFind);
+    // The tree follows the typing after a short pause: a search walks the whole forest.
+    m_pSearchDelay = new QTimer(this);
+    m_pSearchDelay->setSingleShot(true);
+    m_pSearchDelay->setInterval(150);
+    connect(m_pSearchDelay, &QTimer::timeout, this, &CMainFrame::ApplySearch);
+    connect(m_pSearch, &QLineEdit::textChanged, this, [this](const QString& strText) {
+        if (strText.isEmpty())
+            ApplySearch(); // at once: back to the forest
+        else
+            m_pSearchDelay->start();
+    });
+    connect(&m_pView->Filter(), &CLinkFilterModel::CountsChanged, this, &CMainFrame::UpdateSearchStatus);
+
+    auto* pLayout = new QVBoxLayout(pCentral);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    pLayout->setSpacing(2);
+    pLayout->addWidget(m_pSearch);
+    pLayout->addWidget(m_pView);
+    m_pView->setParent(pCentral);
+    setCentralWidget(pCentral);
+    setTabOrder(m_pSearch, m_pView);
+}
+
+bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pWatched == m_pSearch && pEvent->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(pEvent)->key() == Qt::Key_Escape && !m_pSearch->text().isEmpty()) {
+        m_pSearch->clear();
+        return true;
+    }
+    return QMainWindow::eventFilter(pWatched, pEvent);
+}
+
+void CMainFrame::ApplySearch()
+{
+    m_pSearchDelay->stop();
+    m_pView->SetSearchText(m_pSearch->text().trimmed());
+    UpdateSearchStatus();
+}
+
+void CMainFrame::UpdateSearchStatus()
+{
+    const CLinkFilterModel& filter = m_pView->Filter();
+    if (!filter.IsSearching()) {
+        statusBar()->showMessage(Text(7010));
+        return;
+    }
+    if (filter.MatchCount() == 0)
+        statusBar()->showMessage(Text(7004).arg(filter.SearchText()));
+    else
+        statusBar()->showMessage(Text(7005).arg(filter.ShownCount()).arg(filter.TotalCount()));
 }
 
 void CMainFrame::UpdateRecentFiles()

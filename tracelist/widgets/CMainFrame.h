@@ -8,7 +8,9 @@
 #include <functional>
 
 class QAction;
+class QLineEdit;
 class QMimeData;
+class QTimer;
 class QToolBar;
 
 namespace Twinora {
@@ -57,6 +59,8 @@ public:
     ~CMainFrame() override;
 
     CTracelistView& View() { return *m_pView; }
+    // The search field above the tree.
+    QLineEdit& SearchField() { return *m_pSearch; }
 
     // The answer to the question whether to delete expired links before exiting: OK or not,
     // and whether "Don't show this message again" was ticked. Tests answer it here; by default
@@ -98,6 +102,7 @@ protected:
     void closeEvent(QCloseEvent* pEvent) override;
     void dragEnterEvent(QDragEnterEvent* pEvent) override;
     void dropEvent(QDropEvent* pEvent) override;
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
     QAction* AddCommand(QMenu& menu, int nCommandId, const QString& strEnglish,
@@ -105,6 +110,9 @@ private:
     void BuildMenus();
     void UpdateCommands();
     void UpdateRecentFiles();
+    void BuildSearchField();
+    void ApplySearch();
+    void UpdateSearchStatus();
     // Whether the current list may go: saved (Yes), given up (No), or not (Cancel).
     bool SaveModified();
     static QString DroppedList(const QMimeData* pData);
@@ -127,6 +135,8 @@ private:
     bool m_bAutoLoad;
     QString m_strDefaultFile;
     CTracelistView* m_pView = nullptr;
+    QLineEdit* m_pSearch = nullptr;
+    QTimer* m_pSearchDelay = nullptr;
     QToolBar* m_pToolBar = nullptr;
     QMenu* m_pContextMenu = nullptr;
     QHash<int, QAction*> m_actions;

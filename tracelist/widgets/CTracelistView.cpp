@@ -5,6 +5,7 @@
 #include "CAgePass.h"
 #include "CCaptureRules.h"
 #include "CIEEvents.h"
+#include "CLinkFilterModel.h"
 #include "CLinkTree.h"
 #include "CLinkTreeModel.h"
 #include "CPropertiesDlg.h"
@@ -92,6 +93,7 @@ const CStringTable& NoTexts()
 
 CTracelistView::CTracelistView(CTracelistDoc& doc, Browser::IBrowserHost* pHost, QWidget* pParent)
     : QTreeView(pParent), m_doc(doc), m_pModel(std::make_unique<CLinkTreeModel>(*doc.GetTree())),
+      m_pFilter(std::make_unique<CLinkFilterModel>(*doc.GetTree(), *m_pModel)),
       m_pRules(std::make_unique<CCaptureRules>(*doc.GetTree(), *this, m_clock))
 {
     const CSettingsStore store;
@@ -139,13 +141,12 @@ CTracelistView::CTracelistView(CTracelistDoc& doc, Browser::IBrowserHost* pHost,
     setItemDelegate(new CLinkDelegate(*m_pImages, *this));
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setModel(m_pModel.get());
+    ShowModel(m_pModel.get());
     m_doc.SetView(this);
     connect(this, &QTreeView::expanded, this,
             [this](const QModelIndex& index) { OnExpandedChanged(index, true); });
     connect(this, &QTreeView::collapsed, this,
             [this](const QModelIndex& index) { OnExpandedChanged(index, false); });
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &CTracelistView::SelectionChanged);
     connect(m_pModel.get(), &CLinkTreeModel::LinkEdited, this, [this] {
         SetDocumentModified();
         SaveToDefaultFile();
@@ -157,7 +158,7 @@ CTracelistView::~CTracelistView()
     // Watchers go first: they hold links and call back into the view.
     m_pWatching.reset();
     m_doc.SetView(nullptr);
-    setModel(nullptr);
+    ShowModel(nullptr);
 }
 
 void CTracelistView::OnInitialUpdate()
@@ -561,9 +562,54 @@ CLinkNode* CTracelistView::GetSelectedLink() const
     return m_pModel->Link(currentIndex());
 }
 
+QModelIndex CTracelistView::ShownIndex(const CLinkNode* pLink) const
+{
+    return model() == m_pFilter.get() ? m_pFilter->IndexOf(pLink) : m_pModel->IndexOf(pLink);
+}
+
+void CTracelistView::ShowModel(QAbstractItemModel* pModel)
+{
+    // The view makes a selection model for every model it is given; the old one goes.
+    QItemSelectionModel* pOldSelection = selectionModel();
+    m_bOwnExpansion = true;
+    setModel(pModel);
+    m_bOwnExpansion = false;
+    delete pOldSelection;
+    if (selectionModel())
+        connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+                &CTracelistView::SelectionChanged);
+}
+
+void CTracelistView::SetSearchText(const QString& strText)
+{
+    if (strText == m_pFilter->SearchText())
+        return;
+    CLinkNode* pSelected = GetSelectedLink();
+    m_bOwnExpansion = true;
+    m_pFilter->SetSearchText(strText);
+    m_bOwnExpansion = false;
+    // Without a search the tree shows the forest's own model: nothing stands between them.
+    if (m_pFilter->IsSearching()) {
+        if (model() != m_pFilter.get())
+            ShowModel(m_pFilter.get());
+    } else {
+        ShowModel(m_pModel.get());
+    }
+    ApplyExpandedStates();
+    if (pSelected && ShownIndex(pSelected).isValid())
+        SelectLink(pSelected);
+    Q_EMIT SelectionChanged();
+}
+
 void CTracelistView::SelectLink(const CLinkNode* pLink)
 {
-    const QModelIndex index = m_pModel->IndexOf(pLink);
+    // Selecting opens the ancestors: a link too deep is shown by its ancestor at the limit.
+    int nDepth = 0;
+    for (const CLinkNode* pAbove = pLink ? pLink->GetParent() : nullptr; pAbove; pAbove = pAbove->GetParent())
+        ++nDepth;
+    for (; nDepth > kMaxExpandedDepth; --nDepth)
+        pLink = pLink->GetParent();
+    const QModelIndex index = ShownIndex(pLink);
     if (!index.isValid())
         return;
     setCurrentIndex(index);
@@ -597,7 +643,16 @@ void CTracelistView::OnUpdate()
 
 void CTracelistView::ApplyExpandedStates()
 {
-    const QModelIndexList expanded = m_pModel->StoredExpanded();
+    if (model() == m_pFilter.get()) {
+        // A search opens every way to a match.
+        m_bOwnExpansion = true;
+        const QModelIndexList ancestors = m_pFilter->MatchAncestors(kMaxExpandedDepth);
+        for (const QModelIndex& index : ancestors)
+            setExpanded(index, true);
+        m_bOwnExpansion = false;
+        return;
+    }
+    const QModelIndexList expanded = m_pModel->StoredExpanded(kMaxExpandedDepth);
     for (const QModelIndex& index : expanded)
         setExpanded(index, true);
 }
@@ -605,7 +660,21 @@ void CTracelistView::ApplyExpandedStates()
 void CTracelistView::OnExpandedChanged(const QModelIndex& index, bool bExpanded)
 {
     CLinkNode* pLink = m_pModel->Link(index);
-    if (!pLink || m_bRefilling || pLink->IsExpanded() == bExpanded)
+    if (bExpanded && pLink) {
+        int nDepth = 0;
+        for (const CLinkNode* pAbove = pLink->GetParent(); pAbove && nDepth < kMaxExpandedDepth;
+             pAbove = pAbove->GetParent())
+            ++nDepth;
+        if (nDepth >= kMaxExpandedDepth) {
+            m_bOwnExpansion = true;
+            collapse(index);
+            m_bOwnExpansion = false;
+            return;
+        }
+    }
+    // What a search opens is not what the user opened.
+    if (!pLink || m_bRefilling || m_bOwnExpansion || model() != m_pModel.get() ||
+        pLink->IsExpanded() == bExpanded)
         return;
     pLink->SetExpanded(bExpanded);
     SetDocumentModified();

@@ -27,6 +27,7 @@ class CCaptureRules;
 class CTracelistWatching;
 class CLinkNode;
 class CLinkTree;
+class CLinkFilterModel;
 class CLinkTreeModel;
 class CPropertiesDlg;
 class CStringTable;
@@ -45,10 +46,24 @@ class CTracelistView final : public QTreeView,
     Q_OBJECT
 
 public:
+    // The deepest a link may be and still be shown open. A tree view lays out open items
+    // recursively, a stack frame a level, so a window's history opened tens of thousands of
+    // levels deep would overflow the stack; a link deeper than this is shown through its ancestor
+    // at this depth.
+    static constexpr int kMaxExpandedDepth = 1000;
+
     CTracelistView(CTracelistDoc& doc, Browser::IBrowserHost* pHost, QWidget* pParent = nullptr);
     ~CTracelistView() override;
 
+    // The forest's model, and the model of what the tree shows: the forest, or the links a
+    // search finds. ShownIndex is a link's index in the latter (invalid when the search hides it).
     CLinkTreeModel& Model() { return *m_pModel; }
+    CLinkFilterModel& Filter() { return *m_pFilter; }
+    QModelIndex ShownIndex(const CLinkNode* pLink) const;
+
+    // The tree shows only the links whose title, address or description contains the text, with
+    // their ancestors, all opened; an empty text shows the forest again as it was opened.
+    void SetSearchText(const QString& strText);
     CTracelistWatching& Watching() { return *m_pWatching; }
 
     // The first showing: timer 0 starts (the first discovery pass comes a period later; windows
@@ -159,11 +174,16 @@ private:
     void BeginDrag(const QPoint& pos);
     void EndDrag(const QPoint& pos);
     void ApplyExpandedStates();
+    void ShowModel(QAbstractItemModel* pModel);
     void NavigateLink(CLinkNode& link, const Browser::CWindowRef& pWindow);
     void OnExpandedChanged(const QModelIndex& index, bool bExpanded);
 
     CTracelistDoc& m_doc;
     std::unique_ptr<CLinkTreeModel> m_pModel;
+    std::unique_ptr<CLinkFilterModel> m_pFilter;
+    // Set while the view opens or closes items itself (a new model, a search, the depth limit):
+    // those are not the user's and are not kept in the history.
+    bool m_bOwnExpansion = false;
     CSystemClock m_clock;
     std::unique_ptr<CCaptureRules> m_pRules;
     std::unique_ptr<CTracelistWatching> m_pWatching;
