@@ -8,6 +8,7 @@
 #include "CLocalSocketTransport.h"
 #include "IBrowserWindow.h"
 #include "TestMain.h"
+#include "XWindowTools.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -146,6 +147,38 @@ private Q_SLOTS:
         StartTracelist();
         QTest::qWait(1500);
         Screenshot(QStringLiteral("tracelist-restarted.png"));
+
+        // At the keyboard: search for the last page and press Enter on it in the tree: the chain
+        // A, B, C opened, and C again as the root the window still showing it got when Tracelist
+        // found it. The chain's C came from the file and has no window: a new one opens on it.
+        const QString strTracelistWindow =
+            RunTool(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--pid"), QString::number(m_tracelist.processId()),
+                     QStringLiteral("--name"), QStringLiteral("Tracelist")})
+                .section(u'\n', 0, 0)
+                .trimmed();
+        QVERIFY(!strTracelistWindow.isEmpty());
+        opened.clear();
+        const auto keys = [&](const QStringList& arguments) {
+            RunTool(QStringLiteral("xdotool"), arguments);
+            QTest::qWait(300);
+        };
+        keys({QStringLiteral("windowactivate"), QStringLiteral("--sync"), strTracelistWindow});
+        keys({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+f")});
+        keys({QStringLiteral("type"), QStringLiteral("c.html")});
+        Screenshot(QStringLiteral("tracelist-search.png"));
+        keys({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Home"), QStringLiteral("Down"),
+              QStringLiteral("Down"), QStringLiteral("Return")});
+        // The window may have been reported while the keys were typed.
+        const bool bOpened = !opened.isEmpty() || opened.wait(20000);
+        Screenshot(QStringLiteral("tracelist-open-location.png"));
+        QVERIFY(bOpened);
+        const CWindowRef pOpened = opened.first().first().value<CWindowRef>();
+        QTRY_COMPARE_WITH_TIMEOUT(pOpened->LocationUrl(), m_server.Url(QStringLiteral("c.html")).toString(),
+                                  20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pOpened->IsBusy(), 20000);
+        keys({QStringLiteral("key"), QStringLiteral("Escape")});
         QVERIFY(pWindow->Navigate({m_server.Url(QStringLiteral("index.html")).toString(), 0, {}, {}, {}}));
         QTRY_VERIFY_WITH_TIMEOUT(
             pWindow->LocationName() == QStringLiteral("Fixture index") && !pWindow->IsBusy(), 20000);

@@ -275,8 +275,12 @@ private Q_SLOTS:
         view.OpenLocation(pOld);
         QCOMPARE(host.CreateRequests().size(), 1);
         QCOMPARE(host.CreateRequests().first().m_strUrl, pOld->GetURL());
+        const std::size_t nBefore = view.Tree().GetLinkCount();
         QTRY_VERIFY(!pOld->GetBrowser().IsEmpty());
         QCOMPARE(pOld->GetBrowser().Get()->LocationUrl(), pOld->GetURL());
+        // The page it opened on is the link itself, not a new root.
+        QCOMPARE(view.Tree().GetLinkCount(), nBefore);
+        QCOMPARE(pOld->GetVisits(), 2);
     }
 
     void contextMenu_data()

@@ -119,10 +119,14 @@ void CTracelistWatching::ScanBrowsers()
 
 void CTracelistWatching::OnWindowOpened(const Browser::CWindowRef& spBrowser)
 {
-    // The same as a discovery pass for this one window, without waiting for the next tick.
+    // The same as a discovery pass for this one window, without waiting for the next tick,
+    // unless it is the window the view asked for.
     m_bPolling = 0;
     KillPollTimer();
-    AttachWindow(spBrowser);
+    const bool bAdopted = spBrowser != nullptr && spBrowser->IsOpen() && IsBrowserKnown(spBrowser) == 0 &&
+                          m_pView != nullptr && m_pView->AdoptOpenedWindow(spBrowser);
+    if (!bAdopted)
+        AttachWindow(spBrowser);
     SetPollTimer();
     m_bPolling = 1;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BrowserTypes.h"
+
 namespace Twinora {
 
 // What the watching asks of the view that owns it besides inserting items (ILinkView, through
@@ -12,6 +14,11 @@ public:
 
     // Called at the end of every timer-0 tick, whether or not the watcher work ran.
     virtual void ReloadChangedOptions() = 0;
+
+    // A window the browser reports that nobody watches yet: the view may take it as the window it
+    // asked for itself (Open Location), watching it and binding it to its link; the page it
+    // opened on is then not recorded again as a new root. Returns whether it did.
+    virtual bool AdoptOpenedWindow(const Browser::CWindowRef& /*spBrowser*/) { return false; }
 
 protected:
     IWatchingView() = default;

@@ -104,26 +104,6 @@ CTracelistView::CTracelistView(CTracelistDoc& doc, Browser::IBrowserHost* pHost,
     m_pWatching = std::make_unique<CTracelistWatching>(*doc.GetTree(), *m_pRules, pHost, this);
     m_pHost = pHost;
     if (m_pHost) {
-        // Connected after the watchers: by the time this runs, the new window has its watcher.
-        connect(m_pHost, &Browser::IBrowserHost::WindowOpened, this,
-                [this](const Browser::CWindowRef& pWindow) {
-                    CLinkNode* pLink = std::exchange(m_pOpeningLink, nullptr);
-                    if (!pLink || !pWindow)
-                        return;
-                    m_pWatching->KillPollTimer();
-                    if (!m_pWatching->IsBrowserKnown(pWindow))
-                        m_pWatching->AddWatcher(pWindow);
-                    m_pWatching->SetBranchBrowser(pWindow, CLinkTree::GetRoot(pLink));
-                    m_pWatching->SetWatcherCurrentNode(pLink);
-                    // Only now that the window exists is the link counted as visited.
-                    pLink->AddVisit();
-                    pLink->TouchLastVisit(m_clock.Now());
-                    m_pAgePass->ImageNow(pLink);
-                    m_pModel->LinkChanged(pLink);
-                    MakeCurrent(pLink);
-                    SetDocumentModified();
-                    m_pWatching->SetPollTimer();
-                });
         connect(m_pHost, &Browser::IBrowserHost::CreateFailed, this, [this] { m_pOpeningLink = nullptr; });
     }
     connect(this, &QAbstractItemView::doubleClicked, this,
@@ -187,6 +167,26 @@ void CTracelistView::UpdateAgeImages()
         visible.push_back(m_pModel->Link(index));
     }
     m_pModel->AgesChanged(m_pAgePass->UpdateAgeImages(visible));
+}
+
+bool CTracelistView::AdoptOpenedWindow(const Browser::CWindowRef& pWindow)
+{
+    // The first window reported after Open Location asked for one is taken as that window.
+    CLinkNode* pLink = std::exchange(m_pOpeningLink, nullptr);
+    if (!pLink || !pWindow)
+        return false;
+    m_pWatching->AddWatcher(pWindow);
+    m_pWatching->SetBranchBrowser(pWindow, CLinkTree::GetRoot(pLink));
+    m_pWatching->SetWatcherCurrentNode(pLink);
+    // Only now that the window exists is the link counted as visited.
+    pLink->AddVisit();
+    pLink->TouchLastVisit(m_clock.Now());
+    m_pAgePass->ImageNow(pLink);
+    m_pModel->LinkChanged(pLink);
+    MakeCurrent(pLink);
+    SetDocumentModified();
+    SaveToDefaultFile();
+    return true;
 }
 
 void CTracelistView::SetTexts(const CStringTable& texts, int nLangOffset)

@@ -143,6 +143,7 @@ public:
 
     // IWatchingView: at the end of every tick of timer 0.
     void ReloadChangedOptions() override;
+    bool AdoptOpenedWindow(const Browser::CWindowRef& pWindow) override;
 
     int IsExpiredSeen() const;
     CAgeColours& AgeColours() { return *m_pAge; }
