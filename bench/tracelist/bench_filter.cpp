@@ -126,17 +126,8 @@ int MeasureForest(const QString& strFile, const QString& strText, const QString&
     std::mt19937 random(7);
     std::vector<CLinkNode*> links;
     links.reserve(tree.GetLinkCount());
-    for (CLinkNode* pLink = tree.GetFirstRoot(); pLink;) {
+    for (CLinkNode* pLink = tree.GetFirstRoot(); pLink; pLink = CLinkTree::NextInPreOrder(pLink))
         links.push_back(pLink);
-        if (pLink->GetFirstChild()) {
-            pLink = pLink->GetFirstChild();
-            continue;
-        }
-        while (pLink && !pLink->GetNext())
-            pLink = pLink->GetParent();
-        if (pLink)
-            pLink = pLink->GetNext();
-    }
     timer.start();
     for (int i = 0; i < kCaptures; ++i) {
         CLinkNode* pParent = links[std::uniform_int_distribution<std::size_t>(0, links.size() - 1)(random)];

@@ -349,17 +349,9 @@ private Q_SLOTS:
                 forest.model.DestroyLink(pDying, bBranch);
                 std::vector<CLinkNode*> alive;
                 // What is left of the forest, walked afresh.
-                for (CLinkNode* pLink = forest.tree.GetFirstRoot(); pLink;) {
+                for (CLinkNode* pLink = forest.tree.GetFirstRoot(); pLink;
+                     pLink = CLinkTree::NextInPreOrder(pLink))
                     alive.push_back(pLink);
-                    if (pLink->GetFirstChild()) {
-                        pLink = pLink->GetFirstChild();
-                        continue;
-                    }
-                    while (pLink && !pLink->GetNext())
-                        pLink = pLink->GetParent();
-                    if (pLink)
-                        pLink = pLink->GetNext();
-                }
                 links = alive;
             }
             VERIFY_AS_FRESH(forest, filter);

@@ -188,6 +188,22 @@ private Q_SLOTS:
         QCOMPARE(pB->GetIndex(), 3);
     }
 
+    // The walk without recursion visits every link in the order the file stores them.
+    void nextInPreOrder()
+    {
+        CLinkTree tree;
+        CLinkNode* pA = Add(tree, nullptr, QStringLiteral("A"));
+        CLinkNode* pA1 = Add(tree, pA, QStringLiteral("A1"));
+        Add(tree, Add(tree, pA1, QStringLiteral("A1a")), QStringLiteral("A1a1"));
+        Add(tree, pA, QStringLiteral("A2"));
+        Add(tree, nullptr, QStringLiteral("B"));
+        QStringList order;
+        for (const CLinkNode* pLink = tree.GetFirstRoot(); pLink; pLink = CLinkTree::NextInPreOrder(pLink))
+            order << pLink->GetURL();
+        QCOMPARE(order, (QStringList{u"A"_qs, u"A1"_qs, u"A1a"_qs, u"A1a1"_qs, u"A2"_qs, u"B"_qs}));
+        QCOMPARE(CLinkTree::NextInPreOrder(nullptr), nullptr);
+    }
+
     void findInBranch_data()
     {
         QTest::addColumn<QString>("start");

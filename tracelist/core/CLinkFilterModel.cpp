@@ -388,18 +388,9 @@ void CLinkFilterModel::Rebuild()
     m_nMatches = 0;
     // Pre-order, walked: a match comes after every shown link before it in the forest, so its
     // chain of ancestors joins the entries at the end of their lists.
-    CLinkNode* pLink = m_tree.GetFirstRoot();
-    while (pLink) {
+    for (CLinkNode* pLink = m_tree.GetFirstRoot(); pLink; pLink = CLinkTree::NextInPreOrder(pLink)) {
         if (Matches(*pLink))
             Show(pLink, true, true);
-        if (pLink->GetFirstChild()) {
-            pLink = pLink->GetFirstChild();
-            continue;
-        }
-        while (pLink && !pLink->GetNext())
-            pLink = pLink->GetParent();
-        if (pLink)
-            pLink = pLink->GetNext();
     }
 }
 

@@ -153,6 +153,17 @@ CLinkNode* CLinkTree::GetChild(const CLinkNode* pParent, int nRow) const
     return const_cast<CLinkNode*>(pFrom);
 }
 
+CLinkNode* CLinkTree::NextInPreOrder(const CLinkNode* pLink)
+{
+    if (pLink == nullptr)
+        return nullptr;
+    if (pLink->m_pFirstChild != nullptr)
+        return pLink->m_pFirstChild;
+    while (pLink != nullptr && pLink->GetNext() == nullptr)
+        pLink = pLink->m_pParent;
+    return pLink != nullptr ? pLink->GetNext() : nullptr;
+}
+
 CLinkNode* CLinkTree::GetRoot(CLinkNode* pLink)
 {
     if (pLink == nullptr)

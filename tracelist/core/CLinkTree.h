@@ -66,6 +66,10 @@ public:
 
     // The root of pLink's branch (pLink for a root, null for null).
     static CLinkNode* GetRoot(CLinkNode* pLink);
+    // The link after pLink in pre-order over the whole forest (children first, then the next
+    // sibling, then the next sibling of the nearest ancestor that has one), null after the last.
+    // A walk without recursion: for (p = GetFirstRoot(); p; p = NextInPreOrder(p)).
+    static CLinkNode* NextInPreOrder(const CLinkNode* pLink);
 
     // The first link with exactly this URL (byte for byte) in pre-order through pStart's branch
     // and then the branches of the siblings after pStart; siblings before it and anything above
