@@ -63,6 +63,14 @@ QByteArray Smallest()
                     QStringLiteral("/fuzz/corpus/history/smallest.tlg"));
 }
 
+// Tracelist started on the smallest history; its link from 2023 has expired and stays at closing.
+void StartOnSmallest(CTracelistApp& app)
+{
+    WriteFile(DefaultFile(), Smallest());
+    QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+    app.MainFrame()->SetExpiredQuestion([] { return CMainFrame::CExpiredAnswer{}; });
+}
+
 } // namespace
 
 class CTracelistWindowTest : public QObject
@@ -244,12 +252,12 @@ private Q_SLOTS:
     // window leaves for it; a link without an open window gets a new one, bound to its branch.
     void openLocation()
     {
-        WriteFile(DefaultFile(), Smallest());
         auto pOwnedHost = std::make_unique<Browser::CFakeBrowserHost>();
         Browser::CFakeBrowserHost& host = *pOwnedHost;
         CTracelistApp app(std::move(pOwnedHost));
-        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
-        app.MainFrame()->SetExpiredQuestion([] { return CMainFrame::CExpiredAnswer{}; });
+        StartOnSmallest(app);
+        if (QTest::currentTestFailed())
+            return;
         CTracelistView& view = app.MainFrame()->View();
         const auto pWindow = host.OpenWindow(QStringLiteral("http://a.example/"), QStringLiteral("Page A"));
         QVERIFY(pWindow->Browse(QStringLiteral("http://b.example/"), QStringLiteral("Page B")));
@@ -309,10 +317,10 @@ private Q_SLOTS:
         QFETCH(bool, rename);
         SetLanguage(language);
         CSettingsStore().WriteProfileInt(Keys::Tracelist::PageDesc, pageDesc);
-        WriteFile(DefaultFile(), Smallest());
         CTracelistApp app(std::make_unique<Browser::CFakeBrowserHost>());
-        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
-        app.MainFrame()->SetExpiredQuestion([] { return CMainFrame::CExpiredAnswer{}; });
+        StartOnSmallest(app);
+        if (QTest::currentTestFailed())
+            return;
         CTracelistView& view = app.MainFrame()->View();
         view.setCurrentIndex(view.model()->index(0, 0));
         QStringList actual;
@@ -350,10 +358,10 @@ private Q_SLOTS:
         QFETCH(QString, caption);
         QFETCH(QString, tab);
         SetLanguage(language);
-        WriteFile(DefaultFile(), Smallest());
         CTracelistApp app(std::make_unique<Browser::CFakeBrowserHost>());
-        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
-        app.MainFrame()->SetExpiredQuestion([] { return CMainFrame::CExpiredAnswer{}; });
+        StartOnSmallest(app);
+        if (QTest::currentTestFailed())
+            return;
         CTracelistView& view = app.MainFrame()->View();
         view.setCurrentIndex(view.model()->index(0, 0));
         QStringList texts;
