@@ -326,8 +326,9 @@ void CCdpBrowserWindow::OnTitleReported(const QJsonObject& params)
     if (m_mainWorlds.value(nContext) != m_strTargetId)
         return;
     const QString strTitle = payload.toString();
-    if (strTitle.size() > kMaxTitle || strTitle == m_strTitle)
+    if (strTitle.size() > kMaxTitle || (m_bTitleReported && strTitle == m_strTitle))
         return;
+    m_bTitleReported = true;
     m_strTitle = strTitle;
     Q_EMIT TitleChange(LocationName());
 }
@@ -368,6 +369,7 @@ void CCdpBrowserWindow::HandleEvent(const QString& strSessionId, const QString& 
         if (navigated.m_bTop) {
             m_strUrl = strUrl;
             m_strTitle.clear();
+            m_bTitleReported = false;
         }
         Q_EMIT NavigateComplete(navigated, strUrl);
     } else if (strMethod == QStringLiteral("Page.navigatedWithinDocument")) {

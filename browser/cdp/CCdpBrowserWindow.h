@@ -88,6 +88,9 @@ private:
     QString m_strOpenerId;
     QString m_strUrl;
     QString m_strTitle;
+    // Whether the document shown has reported its title yet: a document without a title reports
+    // an empty one, which is the window's title change too (to its address).
+    bool m_bTitleReported = false;
     bool m_bBusy = false;
     bool m_bVisible = true;
     bool m_bOpen = true;

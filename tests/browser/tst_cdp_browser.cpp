@@ -332,6 +332,13 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(pWindow->LocationName(), QStringLiteral("Title after"), 15000);
         QVERIFY(pWindow->Navigate({Page(QStringLiteral("title-zh.html")), 0, {}, {}, {}}));
         QTRY_COMPARE_WITH_TIMEOUT(pWindow->LocationName(), QStringLiteral("中文标题"), 15000);
+        // A page without a title changes the window's title too: to its address.
+        QSignalSpy changes(pWindow.get(), &IBrowserWindow::TitleChange);
+        const QString strUntitled = Page(QStringLiteral("title-none.html"));
+        QVERIFY(pWindow->Navigate({strUntitled, 0, {}, {}, {}}));
+        QTRY_VERIFY_WITH_TIMEOUT(!changes.isEmpty() && changes.last().first().toString() == strUntitled,
+                                 15000);
+        QCOMPARE(pWindow->LocationName(), strUntitled);
     }
 
     // What the page says through the title binding is the page's word: wrong types, huge texts

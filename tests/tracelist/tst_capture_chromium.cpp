@@ -561,7 +561,6 @@ private Q_SLOTS:
         // The page is loaded and named by its address now; a page with a title has its title
         // change before it completes.
         strError = scenario.Play(QStringLiteral("settled w1 3000"));
-        QEXPECT_FAIL("", "The browser layer raises no title change for a page without a title", Abort);
         QVERIFY2(strError.isEmpty(), qPrintable(strError));
         strError = scenario.Play(QStringLiteral("locate w1 a.html; settled w1; go w1 c.html; quit w1"));
         QVERIFY2(strError.isEmpty(), qPrintable(strError));
