@@ -117,6 +117,7 @@ private Q_SLOTS:
         QCOMPARE(app.Document().GetTree()->GetLinkCount(), std::size_t(1));
         QVERIFY(app.MainFrame()->Action(CMainFrame::ID_FILE_OPEN)->isEnabled());
         QVERIFY(app.MainFrame()->Action(CMainFrame::ID_DELETE_ALL_LINKS)->isEnabled());
+        QCOMPARE(app.MainFrame()->RecentFiles().Files(), QStringList{strNamed});
     }
 
     void languages_data()
@@ -414,7 +415,7 @@ private Q_SLOTS:
         QVERIFY(frame.OpenFile(strSecond));
         QCOMPARE(ReadFile(strFirst), QByteArray(4, '\0'));
         QCOMPARE(doc.GetPathName(), strSecond);
-        QCOMPARE(frame.RecentFiles().Files(), QStringList{strSecond});
+        QCOMPARE(frame.RecentFiles().Files(), (QStringList{strSecond, strFirst}));
 
         // The broken list is refused with a message and does not stay in the recent files.
         QTimer::singleShot(200, [] {
@@ -422,7 +423,7 @@ private Q_SLOTS:
                 pBox->close();
         });
         QVERIFY(!frame.OpenFile(strBroken));
-        QCOMPARE(frame.RecentFiles().Files(), QStringList{strSecond});
+        QCOMPARE(frame.RecentFiles().Files(), (QStringList{strSecond, strFirst}));
 
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(strFirst)});

@@ -338,6 +338,13 @@ void CMainFrame::UpdateSearchStatus()
         statusBar()->showMessage(Text(7005).arg(filter.ShownCount()).arg(filter.TotalCount()));
 }
 
+void CMainFrame::AddRecentFile(const QString& strPath)
+{
+    CSettingsStore store;
+    m_recentFiles.Add(strPath, store);
+    UpdateRecentFiles();
+}
+
 void CMainFrame::UpdateRecentFiles()
 {
     const QStringList& files = m_recentFiles.Files();
@@ -418,16 +425,16 @@ bool CMainFrame::OpenFile(const QString& strPath)
     const bool bOpened = m_doc.OnOpenDocument(strPath);
     m_pView->OnUpdate();
     UpdateTitle();
-    CSettingsStore store;
     if (bOpened) {
-        m_recentFiles.Add(strPath, store);
+        AddRecentFile(strPath);
     } else {
         // A list that cannot be read leaves the recent files.
+        CSettingsStore store;
         m_recentFiles.Remove(strPath, store);
+        UpdateRecentFiles();
         QMessageBox::warning(this, m_texts.LoadString(101),
                              Text(7013).arg(strPath) + QStringLiteral("\n\n") + m_doc.ErrorString());
     }
-    UpdateRecentFiles();
     return bOpened;
 }
 
@@ -477,9 +484,7 @@ void CMainFrame::OnSaveAs()
     if (strPath.isEmpty())
         return;
     if (m_doc.SaveAs(strPath)) {
-        CSettingsStore store;
-        m_recentFiles.Add(strPath, store);
-        UpdateRecentFiles();
+        AddRecentFile(strPath);
     } else {
         QMessageBox::warning(this, m_texts.LoadString(101), m_doc.ErrorString());
     }

@@ -86,6 +86,7 @@ public:
     // recent files and a list dropped on the window. Refused while the default file is the list.
     bool OpenFile(const QString& strPath);
     const CRecentFileList& RecentFiles() const { return m_recentFiles; }
+    void AddRecentFile(const QString& strPath);
 
     // A close nobody watches (a signal at logout): a modified list that has a file is saved
     // there without asking; an untitled one is given up.

@@ -12,10 +12,8 @@
 
 #include <QDBusConnection>
 #include <QDBusError>
-#include <QDir>
-#include <QFile>
+#include <QLocale>
 #include <QMessageBox>
-#include <QStandardPaths>
 
 namespace Twinora {
 
@@ -51,6 +49,12 @@ QString CTracelistApp::DefaultHistoryFile()
 bool CTracelistApp::InitInstance(const QStringList& arguments)
 {
     m_nLangOffset = SelectLanguage(EProgram::Tracelist);
+    // Dates in the chosen language too (the Properties dialog), whatever the system's locale.
+    const CLanguageInfo* pLanguage = FindLanguage(CSettingsStore::ReadLanguage());
+    if (!pLanguage)
+        pLanguage = FindLanguage(kEnglish);
+    if (pLanguage)
+        QLocale::setDefault(QLocale(QString::fromLatin1(pLanguage->m_szLocale).section(u'.', 0, 0)));
     m_texts.Load(CStringTable::ResourceFolder(EProgram::Tracelist), EProgram::Tracelist);
 
     const CSettingsStore store;
@@ -74,6 +78,9 @@ bool CTracelistApp::InitInstance(const QStringList& arguments)
     const bool bOpened = strOpen.isEmpty() ? m_pDoc->OnNewDocument() : m_pDoc->OnOpenDocument(strOpen);
     view.OnUpdate();
     m_pFrame->UpdateTitle();
+    // A list of the user's own, opened by name, is one of the recent lists.
+    if (bOpened && !bAutoLoad && !strOpen.isEmpty())
+        m_pFrame->AddRecentFile(strOpen);
 
     // Without a session bus the program runs without the object.
     QDBusConnection bus = QDBusConnection::sessionBus();
