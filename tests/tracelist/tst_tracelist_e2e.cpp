@@ -178,7 +178,22 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(pOpened->LocationUrl(), m_server.Url(QStringLiteral("c.html")).toString(),
                                   20000);
         QTRY_VERIFY_WITH_TIMEOUT(!pOpened->IsBusy(), 20000);
+        // The menu key brings up the link commands over the link in the tree, in a window of
+        // their own.
+        const auto visibleWindows = [&] {
+            return RunTool(QStringLiteral("xdotool"),
+                           {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                            QStringLiteral("--pid"), QString::number(m_tracelist.processId())})
+                .split(u'\n', Qt::SkipEmptyParts)
+                .size();
+        };
+        const qsizetype nWindows = visibleWindows();
+        keys({QStringLiteral("windowactivate"), QStringLiteral("--sync"), strTracelistWindow});
+        keys({QStringLiteral("key"), QStringLiteral("Menu")});
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(), nWindows + 1, 5000);
+        Screenshot(QStringLiteral("tracelist-context-menu.png"));
         keys({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(), nWindows, 5000);
         QVERIFY(pWindow->Navigate({m_server.Url(QStringLiteral("index.html")).toString(), 0, {}, {}, {}}));
         QTRY_VERIFY_WITH_TIMEOUT(
             pWindow->LocationName() == QStringLiteral("Fixture index") && !pWindow->IsBusy(), 20000);
