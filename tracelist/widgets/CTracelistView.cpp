@@ -489,7 +489,7 @@ void CTracelistView::mouseReleaseEvent(QMouseEvent* pEvent)
 {
     m_bPressed = false;
     if (m_bDragging && pEvent->button() == Qt::LeftButton) {
-        EndDrag(pEvent->position().toPoint());
+        EndDrag();
         return;
     }
     QTreeView::mouseReleaseEvent(pEvent);
@@ -508,9 +508,9 @@ void CTracelistView::BeginDrag(const QPoint& pos)
     // The button went down in the view, so its release arrives here even outside the view.
 }
 
-void CTracelistView::EndDrag(const QPoint& pos)
+void CTracelistView::EndDrag()
 {
-    m_dropItem = indexAt(pos);
+    // The drop goes to the item under the cursor at the last move (none over empty space).
     CLinkNode* pDrag = m_pModel->Link(m_dragItem);
     CLinkNode* pDrop = m_pModel->Link(m_dropItem);
     m_bDragging = 0;

@@ -173,7 +173,7 @@ private:
     void MakeCurrent(CLinkNode* pLink);
     void SaveToDefaultFile();
     void BeginDrag(const QPoint& pos);
-    void EndDrag(const QPoint& pos);
+    void EndDrag();
     void ApplyExpandedStates();
     void ShowModel(QAbstractItemModel* pModel);
     void NavigateLink(CLinkNode& link, const Browser::CWindowRef& pWindow);
