@@ -2,10 +2,24 @@
 
 #include "CLinkTree.h"
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
 namespace Twinora::Test {
+
+// The history files the fuzzer starts from (fuzz/corpus/history), as fixtures: their path, and
+// their bytes (empty when missing).
+inline QString SeedPath(const QString& strName)
+{
+    return qEnvironmentVariable("TWINORA_SOURCE_DIR") + QStringLiteral("/fuzz/corpus/history/") + strName;
+}
+
+inline QByteArray Seed(const QString& strName)
+{
+    QFile file(SeedPath(strName));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Everything a forest promises its users, checked link by link: doubly linked lists with a
 // head that has no previous link, parents and tree pointers that agree with the lists, list

@@ -156,13 +156,6 @@ QByteArray EveryFieldHistory()
     return Save(tree);
 }
 
-QByteArray Seed(const QString& strName)
-{
-    QFile file(qEnvironmentVariable("TWINORA_SOURCE_DIR") + QStringLiteral("/fuzz/corpus/history/") +
-               strName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 const char* const kLink =
     R"({"url":"u","title":"t","description":"d","created":1,"lastVisit":2,"visits":1,)"
     R"("extra1":"","extra2":"","extra3":"","userDescription":0,"childCount":0,"expanded":0})";

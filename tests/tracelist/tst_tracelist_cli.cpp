@@ -1,4 +1,6 @@
+#include "ForestCheck.h"
 #include "TestMain.h"
+#include "TracelistProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,46 +10,9 @@
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
+using namespace Twinora::Test;
 
 namespace {
-
-struct SRun
-{
-    int nExit = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs the built program without a display, as on a server or in a terminal over ssh.
-SRun RunTracelist(const QStringList& args)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(TRACELIST_EXECUTABLE), args);
-    SRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.nExit = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-QByteArray Seed(const QString& strName)
-{
-    QFile file(qEnvironmentVariable("TWINORA_SOURCE_DIR") + QStringLiteral("/fuzz/corpus/history/") +
-               strName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString SeedPath(const QString& strName)
-{
-    return qEnvironmentVariable("TWINORA_SOURCE_DIR") + QStringLiteral("/fuzz/corpus/history/") + strName;
-}
 
 void WriteAll(const QString& strPath, const QByteArray& bytes)
 {

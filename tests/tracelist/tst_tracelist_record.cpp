@@ -15,6 +15,7 @@
 #include "ForestCheck.h"
 #include "IBrowserWindow.h"
 #include "TestMain.h"
+#include "TracelistProcess.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -30,37 +31,6 @@ using namespace Twinora::Test;
 
 namespace {
 
-struct SRun
-{
-    int nExit = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-QProcessEnvironment WithoutDisplay()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    return env;
-}
-
-// Runs the built program to its end, as in a terminal over ssh.
-SRun RunTracelist(const QStringList& args)
-{
-    QProcess process;
-    process.setProcessEnvironment(WithoutDisplay());
-    process.start(QStringLiteral(TRACELIST_EXECUTABLE), args);
-    SRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.nExit = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
 QString SettingsFile()
 {
     return CTestHome::Instance().ConfigHome() + QStringLiteral("/Quenrow/Twinora.conf");
@@ -69,13 +39,6 @@ QString SettingsFile()
 QString DefaultFile()
 {
     return CTestHome::Instance().DataHome() + QStringLiteral("/Quenrow/Twinora/Tracelist.tlg");
-}
-
-QByteArray Seed(const QString& strName)
-{
-    QFile file(qEnvironmentVariable("TWINORA_SOURCE_DIR") + QStringLiteral("/fuzz/corpus/history/") +
-               strName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray ReadAll(const QString& strPath)

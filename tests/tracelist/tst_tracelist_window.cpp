@@ -59,8 +59,7 @@ QString DefaultFile()
 // One root "ab" titled "c": the smallest history file, a seed of the fuzzer.
 QByteArray Smallest()
 {
-    return ReadFile(qEnvironmentVariable("TWINORA_SOURCE_DIR") +
-                    QStringLiteral("/fuzz/corpus/history/smallest.tlg"));
+    return Test::Seed(QStringLiteral("smallest.tlg"));
 }
 
 // Tracelist started on the smallest history; its link from 2023 has expired and stays at closing.
