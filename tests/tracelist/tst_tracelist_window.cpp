@@ -88,20 +88,24 @@ private Q_SLOTS:
     // As belong to the user only with AutoLoad 0.
     void firstStart()
     {
-        CTracelistApp app;
-        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
-        QCOMPARE(app.DefaultFile(), DefaultFile());
-        QVERIFY(QFile::exists(DefaultFile()));
-        CMainFrame& frame = *app.MainFrame();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        QCOMPARE(frame.geometry(), QRect(200, 154, 640, 480));
-        for (int nCommand : {CMainFrame::ID_FILE_NEW, CMainFrame::ID_FILE_OPEN, CMainFrame::ID_FILE_SAVE,
-                             CMainFrame::ID_FILE_SAVE_AS})
-            QVERIFY(!frame.Action(nCommand)->isEnabled());
-        QVERIFY(!frame.Action(CMainFrame::ID_DELETE_ALL_LINKS)->isEnabled());
-        frame.close();
-        // An empty list is saved as the empty forest.
-        QCOMPARE(ReadFile(DefaultFile()), QByteArray(4, '\0'));
+        {
+            CTracelistApp app;
+            QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+            QCOMPARE(app.DefaultFile(), DefaultFile());
+            QVERIFY(QFile::exists(DefaultFile()));
+            CMainFrame& frame = *app.MainFrame();
+            QVERIFY(QTest::qWaitForWindowExposed(&frame));
+            QCOMPARE(frame.geometry(), QRect(200, 154, 640, 480));
+            for (int nCommand : {CMainFrame::ID_FILE_NEW, CMainFrame::ID_FILE_OPEN, CMainFrame::ID_FILE_SAVE,
+                                 CMainFrame::ID_FILE_SAVE_AS})
+                QVERIFY(!frame.Action(nCommand)->isEnabled());
+            QVERIFY(!frame.Action(CMainFrame::ID_DELETE_ALL_LINKS)->isEnabled());
+            frame.close();
+            // An empty list is saved as the empty forest.
+            QCOMPARE(ReadFile(DefaultFile()), QByteArray(4, '\0'));
+        }
+        // Where the history was kept is noted when the program ends.
+        QCOMPARE(CSettingsStore().GetProfileString(Keys::Tracelist::DefaultFile), DefaultFile());
     }
 
     void autoLoadOff()

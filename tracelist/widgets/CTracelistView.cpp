@@ -127,7 +127,9 @@ CTracelistView::CTracelistView(CTracelistDoc& doc, Browser::IBrowserHost* pHost,
             [this](const QModelIndex& index) { OnExpandedChanged(index, true); });
     connect(this, &QTreeView::collapsed, this,
             [this](const QModelIndex& index) { OnExpandedChanged(index, false); });
-    connect(m_pModel.get(), &CLinkTreeModel::LinkEdited, this, [this] {
+    connect(m_pModel.get(), &CLinkTreeModel::LinkEdited, this, [this](CLinkNode* pLink) {
+        // The label shows the whole text typed until the tree is next refilled.
+        m_pModel->ShowFullLabel(pLink);
         SetDocumentModified();
         SaveToDefaultFile();
     });
@@ -137,6 +139,9 @@ CTracelistView::~CTracelistView()
 {
     // Watchers go first: they hold links and call back into the view.
     m_pWatching.reset();
+    // Where the history was kept, for whoever wants to know (nothing reads it back).
+    if (m_bAutoLoad)
+        CSettingsStore().WriteProfileString(Keys::Tracelist::DefaultFile, m_strDefaultFile);
     m_doc.SetView(nullptr);
     ShowModel(nullptr);
 }
