@@ -74,7 +74,7 @@ CPropertiesDlg::CPropertiesDlg(const CStringTable& texts, int nLangOffset, QWidg
     RelabelDialog(*this, texts, 5012, controls, nLangOffset);
     RelabelOkCancel(*pButtons, texts, 63102, 63103, nLangOffset);
     // About the size of the original dialog at a common font.
-    resize(420, 330);
+    resize(480, 330);
 }
 
 void CPropertiesDlg::UpdateControls()
