@@ -204,13 +204,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("dontShow");
         QTest::addColumn<bool>("deleted");
         QTest::addColumn<int>("optionAfter");
-        QTest::newRow("delete without asking") << 0 << -1 << false << true << 0;
-        QTest::newRow("keep without asking") << 1 << -1 << false << false << 1;
-        QTest::newRow("asked, OK") << 2 << 1 << false << true << 2;
-        QTest::newRow("asked, Cancel") << 2 << 0 << false << false << 2;
-        QTest::newRow("asked, OK, never again") << 2 << 1 << true << true << 0;
-        QTest::newRow("asked, Cancel, never again") << 2 << 0 << true << false << 1;
-        QTest::newRow("unknown option keeps") << 7 << -1 << false << false << 7;
+        QTest::addColumn<bool>("unattended"); // closed by a signal, nobody there to answer
+        QTest::newRow("delete without asking") << 0 << -1 << false << true << 0 << false;
+        QTest::newRow("keep without asking") << 1 << -1 << false << false << 1 << false;
+        QTest::newRow("asked, OK") << 2 << 1 << false << true << 2 << false;
+        QTest::newRow("asked, Cancel") << 2 << 0 << false << false << 2 << false;
+        QTest::newRow("asked, OK, never again") << 2 << 1 << true << true << 0 << false;
+        QTest::newRow("asked, Cancel, never again") << 2 << 0 << true << false << 1 << false;
+        QTest::newRow("unknown option keeps") << 7 << -1 << false << false << 7 << false;
+        QTest::newRow("unattended: kept, not asked") << 2 << -1 << false << false << 2 << true;
+        QTest::newRow("unattended: the user's 'always delete'") << 0 << -1 << false << true << 0 << true;
     }
 
     // The link visited in 2023 has expired: at closing it goes, stays, or the user is asked.
@@ -221,6 +224,7 @@ private Q_SLOTS:
         QFETCH(bool, dontShow);
         QFETCH(bool, deleted);
         QFETCH(int, optionAfter);
+        QFETCH(bool, unattended);
         WriteFile(DefaultFile(), Smallest());
         CSettingsStore().WriteProfileInt(Keys::Tracelist::ExpiredOption, option);
         {
@@ -231,11 +235,37 @@ private Q_SLOTS:
                 ++nAsked;
                 return CMainFrame::CExpiredAnswer{answer == 1, dontShow};
             });
-            app.MainFrame()->close();
+            if (unattended)
+                app.MainFrame()->CloseUnattended();
+            else
+                app.MainFrame()->close();
             QCOMPARE(nAsked, answer < 0 ? 0 : 1);
+            QVERIFY(!app.MainFrame()->isVisible());
         }
         QCOMPARE(ReadFile(DefaultFile()), deleted ? QByteArray(4, '\0') : Smallest());
         QCOMPARE(CSettingsStore().GetProfileInt(Keys::Tracelist::ExpiredOption), optionAfter);
+    }
+
+    // A signal (a logout) while the question is on screen: nobody answers it, so it goes away,
+    // the links stay, the option is not touched, and the program ends.
+    void signalWhileAsking()
+    {
+        WriteFile(DefaultFile(), Smallest());
+        {
+            CTracelistApp app(std::make_unique<Browser::CFakeBrowserHost>());
+            QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+            CMainFrame* pFrame = app.MainFrame();
+            bool bAsking = false;
+            QTimer::singleShot(300, pFrame, [&] {
+                bAsking = QApplication::activeModalWidget() != nullptr;
+                pFrame->CloseUnattended();
+            });
+            pFrame->close();
+            QVERIFY(bAsking);
+            QVERIFY(!pFrame->isVisible());
+        }
+        QCOMPARE(ReadFile(DefaultFile()), Smallest());
+        QCOMPARE(CSettingsStore().GetProfileInt(Keys::Tracelist::ExpiredOption), 2);
     }
 
     // Nothing has shown the expired image in this run: never asked, whatever the option says.

@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -569,7 +570,12 @@ void CMainFrame::SettleExpiredLinks()
         DeleteExpiredLinks();
         break;
     case 2: {
+        // Nobody is there to answer: the links stay, and the option is left as it is.
+        if (m_bUnattended)
+            break;
         const CExpiredAnswer answer = AskAboutExpiredLinks();
+        if (m_bUnattended)
+            break; // the question was taken away by a signal
         if (answer.m_bDelete)
             DeleteExpiredLinks();
         store.WriteProfileInt(Keys::Tracelist::ExpiredOption, answer.m_bDelete ? 0 : 1);
@@ -584,6 +590,13 @@ void CMainFrame::SettleExpiredLinks()
 
 void CMainFrame::closeEvent(QCloseEvent* pEvent)
 {
+    // A second close while this one waits for an answer (a signal meanwhile) is this one's.
+    if (m_bClosing) {
+        pEvent->ignore();
+        return;
+    }
+    m_bClosing = true;
+    const auto closed = qScopeGuard([this] { m_bClosing = false; });
     CSettingsStore store;
     SaveWindowPlacement(*this, store, Keys::Tracelist::WindowPos);
     // The pages still shown in the watched windows are recorded before the save.
@@ -605,7 +618,17 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent)
 void CMainFrame::CloseUnattended()
 {
     m_bUnattended = true;
-    close();
+    // A question or dialog on screen goes away as if cancelled: nobody is there to answer it.
+    // A closing under way then goes on without questions; else the window closes afterwards.
+    QWidget* pModal = QApplication::activeModalWidget();
+    if (pModal)
+        pModal->close();
+    if (m_bClosing)
+        return;
+    if (pModal)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    else
+        close();
 }
 
 } // namespace Twinora

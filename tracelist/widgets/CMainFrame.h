@@ -144,6 +144,7 @@ private:
     QList<QAction*> m_recentActions;
     CRecentFileList m_recentFiles;
     bool m_bUnattended = false;
+    bool m_bClosing = false;
     std::function<CExpiredAnswer()> m_expiredQuestion;
     std::function<QMessageBox::StandardButton(const QString&)> m_saveQuestion;
 };
