@@ -70,6 +70,8 @@ public:
     // sibling, then the next sibling of the nearest ancestor that has one), null after the last.
     // A walk without recursion: for (p = GetFirstRoot(); p; p = NextInPreOrder(p)).
     static CLinkNode* NextInPreOrder(const CLinkNode* pLink);
+    // Whether pLink is pBranch or lies below it (false for a null pLink).
+    static bool IsInBranch(const CLinkNode* pLink, const CLinkNode* pBranch);
 
     // The first link with exactly this URL (byte for byte) in pre-order through pStart's branch
     // and then the branches of the siblings after pStart; siblings before it and anything above
@@ -103,7 +105,6 @@ private:
     void Unlink(CLinkNode* pLink);
     void DestroyDescendants(CLinkNode* pLink);
     void Free(CLinkNode* pLink);
-    static bool IsInBranch(const CLinkNode* pLink, const CLinkNode* pBranch);
 
     void EnsureRows(const CLinkNode* pParent) const;
     CLinkNode* FirstOf(const CLinkNode* pParent) const

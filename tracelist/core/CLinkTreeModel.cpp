@@ -211,10 +211,8 @@ bool CLinkTreeModel::MoveLink(CLinkNode* pLink, CLinkNode* pNewParent)
     // Moving a root to the roots leaves it where it is.
     if (!pNewParent && !pLink->GetParent())
         return true;
-    for (const CLinkNode* pAbove = pNewParent; pAbove; pAbove = pAbove->GetParent()) {
-        if (pAbove == pLink)
-            return false; // into its own branch
-    }
+    if (CLinkTree::IsInBranch(pNewParent, pLink))
+        return false; // into its own branch
     const QModelIndex from = IndexOf(pLink->GetParent());
     const int nRow = m_tree.GetRow(pLink);
     const bool bSignalled =

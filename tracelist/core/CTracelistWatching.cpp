@@ -88,6 +88,9 @@ void CTracelistWatching::AttachWindow(const Browser::CWindowRef& spBrowser)
     // A window that has gone is like a list item that cannot be read: skipped.
     if (spBrowser == nullptr || !spBrowser->IsOpen() || IsBrowserKnown(spBrowser) != 0)
         return;
+    // The window the view asked for itself is the view's to watch and bind.
+    if (m_pView != nullptr && m_pView->AdoptOpenedWindow(spBrowser))
+        return;
     const bool bFastTracking = m_rules.GetFastTracking() == 1;
     const bool bBusy = bFastTracking && spBrowser->IsBusy();
     CIEEvents* pSink = AddWatcher(spBrowser);
@@ -119,14 +122,10 @@ void CTracelistWatching::ScanBrowsers()
 
 void CTracelistWatching::OnWindowOpened(const Browser::CWindowRef& spBrowser)
 {
-    // The same as a discovery pass for this one window, without waiting for the next tick,
-    // unless it is the window the view asked for.
+    // The same as a discovery pass for this one window, without waiting for the next tick.
     m_bPolling = 0;
     KillPollTimer();
-    const bool bAdopted = spBrowser != nullptr && spBrowser->IsOpen() && IsBrowserKnown(spBrowser) == 0 &&
-                          m_pView != nullptr && m_pView->AdoptOpenedWindow(spBrowser);
-    if (!bAdopted)
-        AttachWindow(spBrowser);
+    AttachWindow(spBrowser);
     SetPollTimer();
     m_bPolling = 1;
 }

@@ -105,7 +105,7 @@ public:
 
 private:
     // A discovery pass for one window: the watcher, and with fast tracking the page shown by an
-    // idle window as a new root.
+    // idle window as a new root; or, for the window the view asked for, the view's adoption.
     void AttachWindow(const Browser::CWindowRef& spBrowser);
     void OnWindowOpened(const Browser::CWindowRef& spBrowser);
     void OnWindowClosed(const Browser::CWindowRef& spBrowser);

@@ -322,8 +322,8 @@ bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
 void CMainFrame::ApplySearch()
 {
     m_pSearchDelay->stop();
+    // The filter reports its counts (UpdateSearchStatus) when the text changes.
     m_pView->SetSearchText(m_pSearch->text().trimmed());
-    UpdateSearchStatus();
 }
 
 void CMainFrame::UpdateSearchStatus()

@@ -98,15 +98,8 @@ void CPropertiesDlg::UpdateData()
 
 void CPropertiesDlg::showEvent(QShowEvent* pEvent)
 {
-    UpdateControls();
     m_pDescription->setFocus();
     QDialog::showEvent(pEvent);
-}
-
-void CPropertiesDlg::accept()
-{
-    UpdateData();
-    QDialog::accept();
 }
 
 } // namespace Twinora

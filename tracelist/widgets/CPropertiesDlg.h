@@ -27,7 +27,8 @@ public:
     QString m_strCreated;
     QString m_strURL;
 
-    // The fields go into the controls (before showing) or come back from them (after OK).
+    // The fields go into the controls (before showing) or come back from them (after OK); the
+    // view calls both.
     void UpdateControls();
     void UpdateData();
 
@@ -35,7 +36,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* pEvent) override;
-    void accept() override;
 
 private:
     QTabWidget* m_pTabs = nullptr;

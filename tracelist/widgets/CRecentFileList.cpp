@@ -21,9 +21,12 @@ void CRecentFileList::Load(const CSettingsStore& store)
     m_files.clear();
     for (const CStringKey* pKey : Keys::RecentFiles::kFiles) {
         const QString strPath = store.GetProfileString(*pKey);
-        // A hand-edited list may hold blanks and repeats: each file is listed once.
-        if (!strPath.isEmpty() && !m_files.contains(CleanPath(strPath)))
-            m_files << CleanPath(strPath);
+        if (strPath.isEmpty())
+            continue;
+        // A hand-edited list may hold repeats: each file is listed once.
+        const QString strClean = CleanPath(strPath);
+        if (!m_files.contains(strClean))
+            m_files << strClean;
     }
 }
 

@@ -83,6 +83,15 @@ QString FormatLinkTime(LinkTime tTime)
     return QLocale().toString(QDateTime::fromSecsSinceEpoch(tTime), QLocale::LongFormat);
 }
 
+// The number of ancestors of a link (0 for a root or null).
+int Depth(const CLinkNode* pLink)
+{
+    int nDepth = 0;
+    for (const CLinkNode* pAbove = pLink ? pLink->GetParent() : nullptr; pAbove; pAbove = pAbove->GetParent())
+        ++nDepth;
+    return nDepth;
+}
+
 const CStringTable& NoTexts()
 {
     static const CStringTable s_empty;
@@ -184,14 +193,20 @@ bool CTracelistView::AdoptOpenedWindow(const Browser::CWindowRef& pWindow)
     m_pWatching->SetBranchBrowser(pWindow, CLinkTree::GetRoot(pLink));
     m_pWatching->SetWatcherCurrentNode(pLink);
     // Only now that the window exists is the link counted as visited.
-    pLink->AddVisit();
-    pLink->TouchLastVisit(m_clock.Now());
-    m_pAgePass->ImageNow(pLink);
-    m_pModel->LinkChanged(pLink);
     MakeCurrent(pLink);
+    CountVisit(*pLink);
+    return true;
+}
+
+void CTracelistView::CountVisit(CLinkNode& link)
+{
+    link.AddVisit();
+    link.TouchLastVisit(m_clock.Now());
+    // Just visited: the newest colour at once.
+    m_pAgePass->ImageNow(&link);
+    m_pModel->LinkChanged(&link);
     SetDocumentModified();
     SaveToDefaultFile();
-    return true;
 }
 
 void CTracelistView::SetTexts(const CStringTable& texts, int nLangOffset)
@@ -232,7 +247,6 @@ void CTracelistView::DeleteLink(CLinkNode* pLink, bool bBranch)
         m_bDeleting = 1;
         // A window still on its way for a link that may go now is not bound to anything.
         m_pOpeningLink = nullptr;
-        m_pModel->ForgetFullLabels();
         if (bBranch)
             DeleteBranch(pLink);
         else
@@ -324,12 +338,7 @@ void CTracelistView::NavigateLink(CLinkNode& link, const Browser::CWindowRef& pW
         pWatcher->SetSkipCapture(1);
     }
     pWindow->Navigate({link.GetURL(), 0, {}, {}, {}});
-    link.AddVisit();
-    link.TouchLastVisit(m_clock.Now());
-    m_pAgePass->ImageNow(&link);
-    m_pModel->LinkChanged(&link);
-    SetDocumentModified();
-    SaveToDefaultFile();
+    CountVisit(link);
     pWindow->BringToFront();
 }
 
@@ -368,12 +377,12 @@ void CTracelistView::ShowProperties(CLinkNode* pLink)
     dialog.m_strTitle = pLink->GetTitle();
     dialog.m_strCreated = FormatLinkTime(pLink->GetCreated());
     dialog.m_strURL = pLink->GetURL();
-    const bool bAccepted = m_propertiesAnswer ? (dialog.UpdateControls(), m_propertiesAnswer(dialog))
-                                              : dialog.exec() == QDialog::Accepted;
+    dialog.UpdateControls();
+    const bool bAccepted =
+        m_propertiesAnswer ? m_propertiesAnswer(dialog) : dialog.exec() == QDialog::Accepted;
     if (!bAccepted)
         return;
-    if (m_propertiesAnswer)
-        dialog.UpdateData();
+    dialog.UpdateData();
     bool bChanged = false;
     if (!dialog.m_strURL.isEmpty()) {
         // The field is read-only: this writes the same address back.
@@ -396,13 +405,8 @@ void CTracelistView::ShowProperties(CLinkNode* pLink)
 
 bool CTracelistView::IsUsefulDrop(const CLinkNode* pDrag, const CLinkNode* pDrop)
 {
-    if (!pDrag || pDrag == pDrop || pDrag->GetParent() == pDrop)
-        return false;
-    for (const CLinkNode* pAbove = pDrop; pAbove; pAbove = pAbove->GetParent()) {
-        if (pAbove == pDrag)
-            return false; // into its own branch
-    }
-    return true;
+    // Not onto itself, into its own branch, or onto the parent it has.
+    return pDrag && pDrag->GetParent() != pDrop && !CLinkTree::IsInBranch(pDrop, pDrag);
 }
 
 bool CTracelistView::MoveLink(CLinkNode* pDrag, CLinkNode* pDrop)
@@ -609,10 +613,7 @@ void CTracelistView::SetSearchText(const QString& strText)
 void CTracelistView::SelectLink(const CLinkNode* pLink)
 {
     // Selecting opens the ancestors: a link too deep is shown by its ancestor at the limit.
-    int nDepth = 0;
-    for (const CLinkNode* pAbove = pLink ? pLink->GetParent() : nullptr; pAbove; pAbove = pAbove->GetParent())
-        ++nDepth;
-    for (; nDepth > kMaxExpandedDepth; --nDepth)
+    for (int nDepth = Depth(pLink); nDepth > kMaxExpandedDepth; --nDepth)
         pLink = pLink->GetParent();
     const QModelIndex index = ShownIndex(pLink);
     if (!index.isValid())
@@ -665,17 +666,11 @@ void CTracelistView::ApplyExpandedStates()
 void CTracelistView::OnExpandedChanged(const QModelIndex& index, bool bExpanded)
 {
     CLinkNode* pLink = m_pModel->Link(index);
-    if (bExpanded && pLink) {
-        int nDepth = 0;
-        for (const CLinkNode* pAbove = pLink->GetParent(); pAbove && nDepth < kMaxExpandedDepth;
-             pAbove = pAbove->GetParent())
-            ++nDepth;
-        if (nDepth >= kMaxExpandedDepth) {
-            m_bOwnExpansion = true;
-            collapse(index);
-            m_bOwnExpansion = false;
-            return;
-        }
+    if (bExpanded && Depth(pLink) >= kMaxExpandedDepth) {
+        m_bOwnExpansion = true;
+        collapse(index);
+        m_bOwnExpansion = false;
+        return;
     }
     // What a search opens is not what the user opened.
     if (!pLink || m_bRefilling || m_bOwnExpansion || model() != m_pModel.get() ||

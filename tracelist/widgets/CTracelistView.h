@@ -171,6 +171,8 @@ private:
     // on from nowhere.
     void UnbindDeletedRoot(CLinkNode* pLink);
     void MakeCurrent(CLinkNode* pLink);
+    // Open Location showed the link: one more visit, now, saved at once with AutoLoad 1.
+    void CountVisit(CLinkNode& link);
     void SaveToDefaultFile();
     void BeginDrag(const QPoint& pos);
     void EndDrag();
