@@ -410,8 +410,7 @@ void CMainFrame::OnNew()
 
 void CMainFrame::OnOpen()
 {
-    if (!SaveModified())
-        return;
+    // The list is chosen first; OpenFile asks whether to save the current one.
     const QString strFilter = FileFilter();
     const QString strPath = QFileDialog::getOpenFileName(this, {}, {}, strFilter);
     if (!strPath.isEmpty())
