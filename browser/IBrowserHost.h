@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrowserTypes.h"
+#include "browser/BrowserTypes.h"
 
 #include <QList>
 #include <QObject>

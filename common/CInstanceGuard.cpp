@@ -1,6 +1,6 @@
-#include "CInstanceGuard.h"
+#include "common/CInstanceGuard.h"
 
-#include "Logging.h"
+#include "common/Logging.h"
 
 #include <QDir>
 #include <QFile>

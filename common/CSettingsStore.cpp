@@ -1,6 +1,6 @@
-#include "CSettingsStore.h"
+#include "common/CSettingsStore.h"
 
-#include "Logging.h"
+#include "common/Logging.h"
 
 #include <QDateTime>
 #include <QFile>

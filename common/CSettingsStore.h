@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SettingsKeys.h"
+#include "common/SettingsKeys.h"
 
 #include <QSettings>
 #include <QString>

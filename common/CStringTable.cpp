@@ -1,7 +1,7 @@
-#include "CStringTable.h"
+#include "common/CStringTable.h"
 
-#include "Languages.h"
-#include "Logging.h"
+#include "common/Languages.h"
+#include "common/Logging.h"
 
 #include <QByteArray>
 #include <QFile>

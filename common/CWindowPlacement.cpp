@@ -1,4 +1,4 @@
-#include "CWindowPlacement.h"
+#include "common/CWindowPlacement.h"
 
 #include <array>
 #include <cstdint>

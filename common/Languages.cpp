@@ -1,7 +1,7 @@
-#include "Languages.h"
+#include "common/Languages.h"
 
-#include "CSettingsStore.h"
-#include "Logging.h"
+#include "common/CSettingsStore.h"
+#include "common/Logging.h"
 
 #include <array>
 #include <clocale>

@@ -1,4 +1,4 @@
-#include "Logging.h"
+#include "common/Logging.h"
 
 Q_LOGGING_CATEGORY(lcSettings, "twinora.settings", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcTexts, "twinora.texts", QtInfoMsg)

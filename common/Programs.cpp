@@ -1,4 +1,4 @@
-#include "Programs.h"
+#include "common/Programs.h"
 
 namespace Twinora {
 

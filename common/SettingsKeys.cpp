@@ -1,4 +1,4 @@
-#include "SettingsKeys.h"
+#include "common/SettingsKeys.h"
 
 #include <array>
 

@@ -2,10 +2,10 @@
 // must leave the tree alone and name a place inside the file, and an accepted one must give a
 // sound forest that saves, loads and saves again to the same bytes.
 
-#include "CHistoryReader.h"
-#include "CHistoryWriter.h"
-#include "CLinkTree.h"
-#include "ForestCheck.h"
+#include "tests/tracelist/ForestCheck.h"
+#include "tracelist/core/forest/CLinkTree.h"
+#include "tracelist/core/history/CHistoryReader.h"
+#include "tracelist/core/history/CHistoryWriter.h"
 
 #include <QBuffer>
 
@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 
 namespace {
 

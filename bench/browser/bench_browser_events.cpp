@@ -4,12 +4,12 @@
 // Chromium (the baseline), and the suite's browser host with its relay (started headless for the
 // run, and ended after it).
 
-#include "CCdpBrowserHost.h"
-#include "CFixtureServer.h"
-#include "CHeadlessChromium.h"
-#include "CLocalSocketTransport.h"
-#include "CWebSocketTransport.h"
-#include "IBrowserWindow.h"
+#include "browser/IBrowserWindow.h"
+#include "browser/cdp/CCdpBrowserHost.h"
+#include "browser/cdp/CLocalSocketTransport.h"
+#include "browser/cdp/CWebSocketTransport.h"
+#include "tests/support/CFixtureServer.h"
+#include "tests/support/CHeadlessChromium.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -84,7 +84,8 @@ bool Measure(CCdpBrowserHost& host, const CFixtureServer& server, CFigures& figu
         QObject::disconnect(opened);
         if (!bOpened)
             return false;
-        WaitFor([&] { return pWindow->LocationUrl().endsWith(QStringLiteral("a.html")) && !pWindow->IsBusy(); });
+        WaitFor(
+            [&] { return pWindow->LocationUrl().endsWith(QStringLiteral("a.html")) && !pWindow->IsBusy(); });
 
         bool bStarted = false;
         const QMetaObject::Connection before =

@@ -2,7 +2,7 @@
 // see each other's writes), against a QSettings object kept open, which never looks again.
 // Prints nanoseconds per call and the ratio. Runs in a temporary XDG_CONFIG_HOME.
 
-#include "CSettingsStore.h"
+#include "common/CSettingsStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "BenchSupport.h"
+#include "bench/tracelist/BenchSupport.h"
 
 #include <QFile>
 #include <QString>

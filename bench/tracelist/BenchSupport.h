@@ -1,9 +1,11 @@
 #pragma once
 
-#include "CLinkTree.h"
+#include "tracelist/core/forest/CLinkTree.h"
 
 // What the Tracelist benchmarks share: a forest of realistic links, and the process's memory.
 namespace Twinora::Bench {
+
+using namespace Twinora::Tracelist;
 
 // Resident memory figures of this process from /proc/self/status ("VmHWM", "VmRSS"), in bytes.
 long long StatusValue(const char* szKey);

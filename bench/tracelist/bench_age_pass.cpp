@@ -7,11 +7,11 @@
 // (14 s with the default settings) between passes, so that nearly every link handed to a pass
 // changes its image: the most work a pass can have.
 
-#include "BenchSupport.h"
-#include "CAgeColours.h"
-#include "CAgePass.h"
-#include "CLinkTreeModel.h"
-#include "IClock.h"
+#include "bench/tracelist/BenchSupport.h"
+#include "tracelist/core/ageing/CAgeColours.h"
+#include "tracelist/core/ageing/CAgePass.h"
+#include "tracelist/core/forest/IClock.h"
+#include "tracelist/core/models/CLinkTreeModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,6 +20,7 @@
 #include <vector>
 
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 using namespace Twinora::Bench;
 
 namespace {

@@ -20,20 +20,20 @@
 // user's is named (the case here: the run has a home of its own), so that the transport can be
 // looked at: each message is stamped just before the browser layer reads it and just after.
 
-#include "CCaptureRules.h"
-#include "CCdpBrowserHost.h"
-#include "CCdpBrowserWindow.h"
-#include "CFixtureServer.h"
-#include "CLinkNode.h"
-#include "CLinkTree.h"
-#include "CLinkTreeModel.h"
-#include "CLocalSocketTransport.h"
-#include "CMultiBrowserHost.h"
-#include "CSettingsStore.h"
-#include "CTracelistWatching.h"
-#include "IBrowserWindow.h"
-#include "IClock.h"
-#include "ILinkView.h"
+#include "browser/IBrowserWindow.h"
+#include "browser/cdp/CCdpBrowserHost.h"
+#include "browser/cdp/CCdpBrowserWindow.h"
+#include "browser/cdp/CLocalSocketTransport.h"
+#include "browser/cdp/CMultiBrowserHost.h"
+#include "common/CSettingsStore.h"
+#include "tests/support/CFixtureServer.h"
+#include "tracelist/core/capture/CCaptureRules.h"
+#include "tracelist/core/capture/CTracelistWatching.h"
+#include "tracelist/core/capture/ILinkView.h"
+#include "tracelist/core/forest/CLinkNode.h"
+#include "tracelist/core/forest/CLinkTree.h"
+#include "tracelist/core/forest/IClock.h"
+#include "tracelist/core/models/CLinkTreeModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -50,6 +50,7 @@
 #include <vector>
 
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 using namespace Twinora::Browser;
 using namespace Twinora::Test;
 

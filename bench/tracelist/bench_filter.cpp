@@ -5,11 +5,11 @@
 // and the peak memory. Last, a window's history as one chain of 200,000 links searched for its
 // deepest link. Each case runs in a fresh process, so that the peaks do not mix.
 
-#include "BenchSupport.h"
-#include "CHistoryReader.h"
-#include "CHistoryWriter.h"
-#include "CLinkFilterModel.h"
-#include "CLinkTreeModel.h"
+#include "bench/tracelist/BenchSupport.h"
+#include "tracelist/core/history/CHistoryReader.h"
+#include "tracelist/core/history/CHistoryWriter.h"
+#include "tracelist/core/models/CLinkFilterModel.h"
+#include "tracelist/core/models/CLinkTreeModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,6 +23,7 @@
 #include <random>
 
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 using namespace Twinora::Bench;
 
 namespace {

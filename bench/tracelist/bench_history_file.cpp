@@ -4,10 +4,10 @@
 //
 //   bench_history_file [FOLDER] [LINKS...]    (FOLDER defaults to the temporary folder)
 
-#include "BenchSupport.h"
-#include "CHistoryReader.h"
-#include "CHistoryWriter.h"
-#include "CLinkTree.h"
+#include "bench/tracelist/BenchSupport.h"
+#include "tracelist/core/forest/CLinkTree.h"
+#include "tracelist/core/history/CHistoryReader.h"
+#include "tracelist/core/history/CHistoryWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +28,7 @@
 #include <vector>
 
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 using namespace Twinora::Bench;
 
 namespace {

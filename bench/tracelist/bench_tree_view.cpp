@@ -3,10 +3,10 @@
 // painted. Prints the time and the peak memory against the file's size, for 10k, 100k and 1M
 // links (each in a fresh process, so that the peaks do not mix).
 
-#include "BenchSupport.h"
-#include "CHistoryReader.h"
-#include "CHistoryWriter.h"
-#include "CLinkTreeModel.h"
+#include "bench/tracelist/BenchSupport.h"
+#include "tracelist/core/history/CHistoryReader.h"
+#include "tracelist/core/history/CHistoryWriter.h"
+#include "tracelist/core/models/CLinkTreeModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,6 +18,7 @@
 #include <cstdio>
 
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 using namespace Twinora::Bench;
 
 namespace {

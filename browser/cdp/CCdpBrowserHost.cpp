@@ -1,8 +1,8 @@
-#include "CCdpBrowserHost.h"
+#include "browser/cdp/CCdpBrowserHost.h"
 
-#include "CBrowserCommandLine.h"
-#include "CCdpBrowserWindow.h"
-#include "Logging.h"
+#include "browser/cdp/CCdpBrowserWindow.h"
+#include "browser/host/CBrowserCommandLine.h"
+#include "common/Logging.h"
 
 #include <QJsonArray>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CCdpConnection.h"
-#include "IBrowserHost.h"
-#include "ICdpTransport.h"
+#include "browser/IBrowserHost.h"
+#include "browser/cdp/CCdpConnection.h"
+#include "browser/cdp/ICdpTransport.h"
 
 #include <QHash>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "CCdpBrowserWindow.h"
+#include "browser/cdp/CCdpBrowserWindow.h"
 
-#include "CCdpBrowserHost.h"
-#include "Logging.h"
+#include "browser/cdp/CCdpBrowserHost.h"
+#include "common/Logging.h"
 
 #include <QJsonArray>
 #include <QTimer>

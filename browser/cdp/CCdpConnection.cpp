@@ -1,6 +1,6 @@
-#include "CCdpConnection.h"
+#include "browser/cdp/CCdpConnection.h"
 
-#include "Logging.h"
+#include "common/Logging.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

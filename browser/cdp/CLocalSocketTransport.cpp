@@ -1,7 +1,7 @@
-#include "CLocalSocketTransport.h"
+#include "browser/cdp/CLocalSocketTransport.h"
 
-#include "CBrowserHostLauncher.h"
-#include "Logging.h"
+#include "browser/host/CBrowserHostLauncher.h"
+#include "common/Logging.h"
 
 #include <QTimer>
 

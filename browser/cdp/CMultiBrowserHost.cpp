@@ -1,10 +1,10 @@
-#include "CMultiBrowserHost.h"
+#include "browser/cdp/CMultiBrowserHost.h"
 
-#include "CCdpBrowserHost.h"
-#include "CLocalSocketTransport.h"
-#include "CSettingsStore.h"
-#include "CWebSocketTransport.h"
-#include "Logging.h"
+#include "browser/cdp/CCdpBrowserHost.h"
+#include "browser/cdp/CLocalSocketTransport.h"
+#include "browser/cdp/CWebSocketTransport.h"
+#include "common/CSettingsStore.h"
+#include "common/Logging.h"
 
 namespace Twinora::Browser {
 

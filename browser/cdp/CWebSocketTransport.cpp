@@ -1,4 +1,4 @@
-#include "CWebSocketTransport.h"
+#include "browser/cdp/CWebSocketTransport.h"
 
 #include <QFile>
 #include <QHostAddress>

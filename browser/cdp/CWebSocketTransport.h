@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ICdpTransport.h"
+#include "browser/cdp/ICdpTransport.h"
 
 #include <QUrl>
 #include <QWebSocket>

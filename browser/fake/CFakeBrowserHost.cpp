@@ -1,6 +1,6 @@
-#include "CFakeBrowserHost.h"
+#include "browser/fake/CFakeBrowserHost.h"
 
-#include "CFakeBrowserWindow.h"
+#include "browser/fake/CFakeBrowserWindow.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IBrowserHost.h"
+#include "browser/IBrowserHost.h"
 
 #include <QStringList>
 

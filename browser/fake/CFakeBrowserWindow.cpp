@@ -1,6 +1,6 @@
-#include "CFakeBrowserWindow.h"
+#include "browser/fake/CFakeBrowserWindow.h"
 
-#include "CFakeBrowserHost.h"
+#include "browser/fake/CFakeBrowserHost.h"
 
 namespace Twinora::Browser {
 

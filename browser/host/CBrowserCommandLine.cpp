@@ -1,7 +1,7 @@
-#include "CBrowserCommandLine.h"
+#include "browser/host/CBrowserCommandLine.h"
 
-#include "CSettingsStore.h"
-#include "HostLogging.h"
+#include "browser/host/HostLogging.h"
+#include "common/CSettingsStore.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

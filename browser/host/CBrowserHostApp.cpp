@@ -1,12 +1,12 @@
-#include "CBrowserHostApp.h"
+#include "browser/host/CBrowserHostApp.h"
 
-#include "CBrowserCommandLine.h"
-#include "CBrowserHostLauncher.h"
-#include "CBrowserHostServer.h"
-#include "CHostPaths.h"
-#include "CInstanceGuard.h"
-#include "CNulFramer.h"
-#include "HostLogging.h"
+#include "browser/host/CBrowserCommandLine.h"
+#include "browser/host/CBrowserHostLauncher.h"
+#include "browser/host/CBrowserHostServer.h"
+#include "browser/host/CHostPaths.h"
+#include "browser/host/CNulFramer.h"
+#include "browser/host/HostLogging.h"
+#include "common/CInstanceGuard.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

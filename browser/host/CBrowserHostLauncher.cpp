@@ -1,7 +1,7 @@
-#include "CBrowserHostLauncher.h"
+#include "browser/host/CBrowserHostLauncher.h"
 
-#include "CHostPaths.h"
-#include "HostLogging.h"
+#include "browser/host/CHostPaths.h"
+#include "browser/host/HostLogging.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "CBrowserHostServer.h"
+#include "browser/host/CBrowserHostServer.h"
 
-#include "CBrowserProcess.h"
-#include "CNulFramer.h"
-#include "HostLogging.h"
+#include "browser/host/CBrowserProcess.h"
+#include "browser/host/CNulFramer.h"
+#include "browser/host/HostLogging.h"
 
 #include <QFile>
 #include <QLocalServer>

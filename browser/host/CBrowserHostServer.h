@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CBrowserRelay.h"
+#include "browser/host/CBrowserRelay.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "CBrowserProcess.h"
+#include "browser/host/CBrowserProcess.h"
 
-#include "HostLogging.h"
+#include "browser/host/HostLogging.h"
 
 #include <QSocketNotifier>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CNulFramer.h"
+#include "browser/host/CNulFramer.h"
 
 #include <QByteArray>
 #include <QObject>

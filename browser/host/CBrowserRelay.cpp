@@ -1,6 +1,6 @@
-#include "CBrowserRelay.h"
+#include "browser/host/CBrowserRelay.h"
 
-#include "HostLogging.h"
+#include "browser/host/HostLogging.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

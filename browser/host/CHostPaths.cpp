@@ -1,4 +1,4 @@
-#include "CHostPaths.h"
+#include "browser/host/CHostPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

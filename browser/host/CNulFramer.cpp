@@ -1,4 +1,4 @@
-#include "CNulFramer.h"
+#include "browser/host/CNulFramer.h"
 
 #include <cstring>
 

@@ -1,3 +1,3 @@
-#include "HostLogging.h"
+#include "browser/host/HostLogging.h"
 
 Q_LOGGING_CATEGORY(lcBrowserHost, "twinora.browser.host", QtInfoMsg)

@@ -1,4 +1,4 @@
-#include "CBrowserHostApp.h"
+#include "browser/host/CBrowserHostApp.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "LocalisedUi.h"
+#include "common/widgets/LocalisedUi.h"
 
-#include "CStringTable.h"
+#include "common/CStringTable.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,6 +1,6 @@
-#include "WindowPlacement.h"
+#include "common/widgets/WindowPlacement.h"
 
-#include "CSettingsStore.h"
+#include "common/CSettingsStore.h"
 
 #include <QRect>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CWindowPlacement.h"
+#include "common/CWindowPlacement.h"
 
 class QWidget;
 

@@ -1,12 +1,12 @@
 // The Chromium back end against a real headless Chromium browsing the fixture site, reached the
 // way a user's browser started with --remote-debugging-port is.
 
-#include "CCdpBrowserHost.h"
-#include "CCdpBrowserWindow.h"
-#include "CFixtureServer.h"
-#include "CHeadlessChromium.h"
-#include "CWebSocketTransport.h"
-#include "TestMain.h"
+#include "browser/cdp/CCdpBrowserHost.h"
+#include "browser/cdp/CCdpBrowserWindow.h"
+#include "browser/cdp/CWebSocketTransport.h"
+#include "tests/support/CFixtureServer.h"
+#include "tests/support/CHeadlessChromium.h"
+#include "tests/support/TestMain.h"
 
 #include <QDeadlineTimer>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 // The scripted browser that the rules' tests stand on: it must raise events in a real browser's
 // order and survive what handlers do to it.
 
-#include "CFakeBrowserHost.h"
-#include "CFakeBrowserWindow.h"
-#include "TestMain.h"
+#include "browser/fake/CFakeBrowserHost.h"
+#include "browser/fake/CFakeBrowserWindow.h"
+#include "tests/support/TestMain.h"
 
 #include <QSignalSpy>
 

@@ -2,16 +2,16 @@
 // every program sees every window, windows outlive the program that opened them, and a browser
 // that dies and comes back is found again.
 
-#include "CBrowserHostLauncher.h"
-#include "CCdpBrowserHost.h"
-#include "CFixtureServer.h"
-#include "CHeadlessChromium.h"
-#include "CLocalSocketTransport.h"
-#include "CMultiBrowserHost.h"
-#include "CSettingsStore.h"
-#include "CWebSocketTransport.h"
-#include "IBrowserWindow.h"
-#include "TestMain.h"
+#include "browser/IBrowserWindow.h"
+#include "browser/cdp/CCdpBrowserHost.h"
+#include "browser/cdp/CLocalSocketTransport.h"
+#include "browser/cdp/CMultiBrowserHost.h"
+#include "browser/cdp/CWebSocketTransport.h"
+#include "browser/host/CBrowserHostLauncher.h"
+#include "common/CSettingsStore.h"
+#include "tests/support/CFixtureServer.h"
+#include "tests/support/CHeadlessChromium.h"
+#include "tests/support/TestMain.h"
 
 #include <QFile>
 #include <QSignalSpy>

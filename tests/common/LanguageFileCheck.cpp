@@ -1,7 +1,7 @@
-#include "LanguageFileCheck.h"
+#include "tests/common/LanguageFileCheck.h"
 
-#include "CStringTable.h"
-#include "Languages.h"
+#include "common/CStringTable.h"
+#include "common/Languages.h"
 
 #include <QFile>
 

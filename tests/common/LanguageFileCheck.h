@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Programs.h"
+#include "common/Programs.h"
 
 #include <QString>
 #include <QStringList>

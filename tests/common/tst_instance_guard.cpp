@@ -1,5 +1,5 @@
-#include "CInstanceGuard.h"
-#include "TestMain.h"
+#include "common/CInstanceGuard.h"
+#include "tests/support/TestMain.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "LanguageFileCheck.h"
-#include "TestMain.h"
+#include "tests/common/LanguageFileCheck.h"
+#include "tests/support/TestMain.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "CStringTable.h"
-#include "LocalisedUi.h"
-#include "TestMain.h"
+#include "common/CStringTable.h"
+#include "common/widgets/LocalisedUi.h"
+#include "tests/support/TestMain.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "CSettingsStore.h"
-#include "TestMain.h"
-#include "WindowPlacement.h"
+#include "common/CSettingsStore.h"
+#include "common/widgets/WindowPlacement.h"
+#include "tests/support/TestMain.h"
 
 #include <QApplication>
 #include <QFile>

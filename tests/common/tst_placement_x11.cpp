@@ -1,9 +1,9 @@
 // Window placement on a real X desktop with a window manager, read back from the X server.
 
-#include "CSettingsStore.h"
-#include "TestMain.h"
-#include "WindowPlacement.h"
-#include "XWindowTools.h"
+#include "common/CSettingsStore.h"
+#include "common/widgets/WindowPlacement.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/XWindowTools.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "CSettingsStore.h"
-#include "SettingsKeys.h"
-#include "TestMain.h"
+#include "common/CSettingsStore.h"
+#include "common/SettingsKeys.h"
+#include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QFile>

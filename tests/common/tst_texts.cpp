@@ -1,8 +1,8 @@
-#include "CSettingsStore.h"
-#include "CStringTable.h"
-#include "LanguageFileCheck.h"
-#include "Languages.h"
-#include "TestMain.h"
+#include "common/CSettingsStore.h"
+#include "common/CStringTable.h"
+#include "common/Languages.h"
+#include "tests/common/LanguageFileCheck.h"
+#include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,8 +6,8 @@
 //                                          running" and exits with 3
 // Keys are named "Section/Value" and must be in the suite's table.
 
-#include "CInstanceGuard.h"
-#include "CSettingsStore.h"
+#include "common/CInstanceGuard.h"
+#include "common/CSettingsStore.h"
 
 #include <QCoreApplication>
 #include <QString>

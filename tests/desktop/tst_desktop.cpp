@@ -1,8 +1,8 @@
 // The private test desktop itself (tests/desktop/twinora-desktop): the displays Qt sees, the window
 // manager, and where a window lands. Runs with the desktop's defaults.
 
-#include "TestMain.h"
-#include "XWindowTools.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/XWindowTools.h"
 
 #include <QApplication>
 #include <QProcess>

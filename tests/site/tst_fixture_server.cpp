@@ -1,5 +1,5 @@
-#include "CFixtureServer.h"
-#include "TestMain.h"
+#include "tests/support/CFixtureServer.h"
+#include "tests/support/TestMain.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "CFixtureServer.h"
+#include "tests/support/CFixtureServer.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "CHeadlessChromium.h"
+#include "tests/support/CHeadlessChromium.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
-#include "TestHome.h"
+#include "tests/support/TestHome.h"
 
-#include <QDir>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -33,7 +33,8 @@ bool WriteFileWithNewTime(const QString& strPath, const QByteArray& data)
 {
     QDir().mkpath(QFileInfo(strPath).path());
     QFile file(strPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() || !file.flush())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() ||
+        !file.flush())
         return false;
     static QDateTime next = QDateTime::currentDateTimeUtc();
     next = next.addSecs(1);

@@ -1,4 +1,4 @@
-#include "XWindowTools.h"
+#include "tests/support/XWindowTools.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IBrowserWindow.h"
+#include "browser/IBrowserWindow.h"
 
 #include <atomic>
 

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "CLinkTree.h"
+#include "tracelist/core/forest/CLinkTree.h"
 
 #include <QFile>
 #include <QString>
 #include <QStringList>
 
 namespace Twinora::Test {
+
+using namespace Twinora::Tracelist;
 
 // The history files the fuzzer starts from (fuzz/corpus/history), as fixtures: their path, and
 // their bytes (empty when missing).

@@ -1,14 +1,15 @@
-#include "CAgeColours.h"
-#include "CAgePass.h"
-#include "CLinkTree.h"
-#include "CSettingsStore.h"
-#include "ForestCheck.h"
-#include "IClock.h"
-#include "TestMain.h"
+#include "common/CSettingsStore.h"
+#include "tests/support/TestMain.h"
+#include "tests/tracelist/ForestCheck.h"
+#include "tracelist/core/ageing/CAgeColours.h"
+#include "tracelist/core/ageing/CAgePass.h"
+#include "tracelist/core/forest/CLinkTree.h"
+#include "tracelist/core/forest/IClock.h"
 
 #include <limits>
 
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 using namespace Twinora::Test;
 
 namespace {

@@ -1,12 +1,13 @@
-#include "CAgeColours.h"
-#include "CAgeImages.h"
-#include "IClock.h"
-#include "TestMain.h"
+#include "tests/support/TestMain.h"
+#include "tracelist/core/ageing/CAgeColours.h"
+#include "tracelist/core/forest/IClock.h"
+#include "tracelist/widgets/CAgeImages.h"
 
 #include <QApplication>
 #include <QPalette>
 
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 
 namespace {
 

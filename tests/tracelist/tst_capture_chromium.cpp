@@ -2,21 +2,21 @@
 // headless Chromium browsing the fixture site. Each scenario is a script of what the user does in
 // the browser's windows, and the forest it leaves behind.
 
-#include "CCaptureRules.h"
-#include "CCdpBrowserHost.h"
-#include "CCdpBrowserWindow.h"
-#include "CFixtureServer.h"
-#include "CHeadlessChromium.h"
-#include "CIEEvents.h"
-#include "CLinkTree.h"
-#include "CSettingsStore.h"
-#include "CTracelistWatching.h"
-#include "CWebSocketTransport.h"
-#include "ForestCheck.h"
-#include "IClock.h"
-#include "ILinkView.h"
-#include "IWatchingView.h"
-#include "TestMain.h"
+#include "browser/cdp/CCdpBrowserHost.h"
+#include "browser/cdp/CCdpBrowserWindow.h"
+#include "browser/cdp/CWebSocketTransport.h"
+#include "common/CSettingsStore.h"
+#include "tests/support/CFixtureServer.h"
+#include "tests/support/CHeadlessChromium.h"
+#include "tests/support/TestMain.h"
+#include "tests/tracelist/ForestCheck.h"
+#include "tracelist/core/capture/CCaptureRules.h"
+#include "tracelist/core/capture/CIEEvents.h"
+#include "tracelist/core/capture/CTracelistWatching.h"
+#include "tracelist/core/capture/ILinkView.h"
+#include "tracelist/core/capture/IWatchingView.h"
+#include "tracelist/core/forest/CLinkTree.h"
+#include "tracelist/core/forest/IClock.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -26,6 +26,7 @@
 #include <optional>
 
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 using namespace Twinora::Browser;
 using namespace Twinora::Test;
 

@@ -1,13 +1,14 @@
-#include "CCaptureRules.h"
-#include "CLinkTree.h"
-#include "CSettingsStore.h"
-#include "CTestWindow.h"
-#include "ForestCheck.h"
-#include "IClock.h"
-#include "ILinkView.h"
-#include "TestMain.h"
+#include "common/CSettingsStore.h"
+#include "tests/support/TestMain.h"
+#include "tests/tracelist/CTestWindow.h"
+#include "tests/tracelist/ForestCheck.h"
+#include "tracelist/core/capture/CCaptureRules.h"
+#include "tracelist/core/capture/ILinkView.h"
+#include "tracelist/core/forest/CLinkTree.h"
+#include "tracelist/core/forest/IClock.h"
 
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 using namespace Twinora::Test;
 
 using namespace Qt::StringLiterals;

@@ -1,9 +1,9 @@
-#include "CHistoryReader.h"
-#include "CHistoryWriter.h"
-#include "CLinkTree.h"
-#include "CTestWindow.h"
-#include "ForestCheck.h"
-#include "TestMain.h"
+#include "tests/support/TestMain.h"
+#include "tests/tracelist/CTestWindow.h"
+#include "tests/tracelist/ForestCheck.h"
+#include "tracelist/core/forest/CLinkTree.h"
+#include "tracelist/core/history/CHistoryReader.h"
+#include "tracelist/core/history/CHistoryWriter.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 using namespace Twinora::Test;
 
 namespace {

@@ -1,12 +1,13 @@
-#include "CHistoryHtml.h"
-#include "CLinkTree.h"
-#include "ForestCheck.h"
-#include "TestMain.h"
+#include "tests/support/TestMain.h"
+#include "tests/tracelist/ForestCheck.h"
+#include "tracelist/core/forest/CLinkTree.h"
+#include "tracelist/core/history/CHistoryHtml.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
 
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 using namespace Twinora::Test;
 
 using namespace Qt::StringLiterals;

@@ -1,9 +1,9 @@
-#include "CHistoryJson.h"
-#include "CHistoryReader.h"
-#include "CHistoryWriter.h"
-#include "CLinkTree.h"
-#include "ForestCheck.h"
-#include "TestMain.h"
+#include "tests/support/TestMain.h"
+#include "tests/tracelist/ForestCheck.h"
+#include "tracelist/core/forest/CLinkTree.h"
+#include "tracelist/core/history/CHistoryJson.h"
+#include "tracelist/core/history/CHistoryReader.h"
+#include "tracelist/core/history/CHistoryWriter.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -16,6 +16,7 @@
 #include <limits>
 
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 using namespace Twinora::Test;
 
 using namespace Qt::StringLiterals;

@@ -3,18 +3,18 @@
 // each checked for the forest it leaves, the link that becomes current, and the watchers of the
 // browser windows.
 
-#include "CFakeBrowserHost.h"
-#include "CFakeBrowserWindow.h"
-#include "CIEEvents.h"
-#include "CLinkTree.h"
-#include "CLinkTreeModel.h"
-#include "CPropertiesDlg.h"
-#include "CSettingsStore.h"
-#include "CTracelistDoc.h"
-#include "CTracelistView.h"
-#include "CTracelistWatching.h"
-#include "ForestCheck.h"
-#include "TestMain.h"
+#include "browser/fake/CFakeBrowserHost.h"
+#include "browser/fake/CFakeBrowserWindow.h"
+#include "common/CSettingsStore.h"
+#include "tests/support/TestMain.h"
+#include "tests/tracelist/ForestCheck.h"
+#include "tracelist/core/capture/CIEEvents.h"
+#include "tracelist/core/capture/CTracelistWatching.h"
+#include "tracelist/core/document/CTracelistDoc.h"
+#include "tracelist/core/forest/CLinkTree.h"
+#include "tracelist/core/models/CLinkTreeModel.h"
+#include "tracelist/widgets/CPropertiesDlg.h"
+#include "tracelist/widgets/CTracelistView.h"
 
 #include <QContextMenuEvent>
 #include <QLineEdit>
@@ -23,6 +23,7 @@
 #include <unordered_set>
 
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 using namespace Twinora::Test;
 
 namespace {

@@ -2,10 +2,10 @@
 // the forest during a search applied as it comes, checked by Qt's own model tester and against a
 // filter that computes the same search afresh.
 
-#include "CLinkFilterModel.h"
-#include "CLinkTree.h"
-#include "CLinkTreeModel.h"
-#include "TestMain.h"
+#include "tests/support/TestMain.h"
+#include "tracelist/core/forest/CLinkTree.h"
+#include "tracelist/core/models/CLinkFilterModel.h"
+#include "tracelist/core/models/CLinkTreeModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -13,6 +13,7 @@
 #include <random>
 
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 
 namespace {
 

@@ -1,9 +1,10 @@
-#include "CLinkTree.h"
-#include "CTestWindow.h"
-#include "ForestCheck.h"
-#include "TestMain.h"
+#include "tests/support/TestMain.h"
+#include "tests/tracelist/CTestWindow.h"
+#include "tests/tracelist/ForestCheck.h"
+#include "tracelist/core/forest/CLinkTree.h"
 
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 using namespace Twinora::Test;
 
 namespace {

@@ -1,14 +1,15 @@
 // The forest as an item model: what the tree view shows, and every change mapped onto the model's
 // signals, checked by Qt's own model tester.
 
-#include "CLinkTree.h"
-#include "CLinkTreeModel.h"
-#include "TestMain.h"
+#include "tests/support/TestMain.h"
+#include "tracelist/core/forest/CLinkTree.h"
+#include "tracelist/core/models/CLinkTreeModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "ForestCheck.h"
-#include "TestMain.h"
-#include "TracelistProcess.h"
+#include "tests/support/TestMain.h"
+#include "tests/tracelist/ForestCheck.h"
+#include "tests/tracelist/TracelistProcess.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,15 +1,16 @@
-#include "CHistoryReader.h"
-#include "CHistoryWriter.h"
-#include "CLinkTree.h"
-#include "CTracelistDoc.h"
-#include "ForestCheck.h"
-#include "ITracelistDocView.h"
-#include "TestMain.h"
+#include "tests/support/TestMain.h"
+#include "tests/tracelist/ForestCheck.h"
+#include "tracelist/core/document/CTracelistDoc.h"
+#include "tracelist/core/document/ITracelistDocView.h"
+#include "tracelist/core/forest/CLinkTree.h"
+#include "tracelist/core/history/CHistoryReader.h"
+#include "tracelist/core/history/CHistoryWriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 using namespace Twinora::Test;
 
 using namespace Qt::StringLiterals;

@@ -1,14 +1,14 @@
 // Tracelist as a user meets it, on the private desktop with the suite's headed browser: browse a
 // few pages, close Tracelist, start it again and find them, with a screenshot of the desktop kept.
 
-#include "CCdpBrowserHost.h"
-#include "CFixtureServer.h"
-#include "CHistoryReader.h"
-#include "CLinkTree.h"
-#include "CLocalSocketTransport.h"
-#include "IBrowserWindow.h"
-#include "TestMain.h"
-#include "XWindowTools.h"
+#include "browser/IBrowserWindow.h"
+#include "browser/cdp/CCdpBrowserHost.h"
+#include "browser/cdp/CLocalSocketTransport.h"
+#include "tests/support/CFixtureServer.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/XWindowTools.h"
+#include "tracelist/core/forest/CLinkTree.h"
+#include "tracelist/core/history/CHistoryReader.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -18,6 +18,7 @@
 #include <csignal>
 
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 using namespace Twinora::Browser;
 using namespace Twinora::Test;
 

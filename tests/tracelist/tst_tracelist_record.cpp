@@ -2,20 +2,20 @@
 // (tracelist --print): the built program, run without a display, with the suite's browser
 // headless and real history files.
 
-#include "CCaptureRules.h"
-#include "CCdpBrowserHost.h"
-#include "CFixtureServer.h"
-#include "CHistoryReader.h"
-#include "CHistoryWriter.h"
-#include "CInstanceGuard.h"
-#include "CLinkTree.h"
-#include "CLocalSocketTransport.h"
-#include "CSettingsStore.h"
-#include "CTracelistRecorder.h"
-#include "ForestCheck.h"
-#include "IBrowserWindow.h"
-#include "TestMain.h"
-#include "TracelistProcess.h"
+#include "browser/IBrowserWindow.h"
+#include "browser/cdp/CCdpBrowserHost.h"
+#include "browser/cdp/CLocalSocketTransport.h"
+#include "common/CInstanceGuard.h"
+#include "common/CSettingsStore.h"
+#include "tests/support/CFixtureServer.h"
+#include "tests/support/TestMain.h"
+#include "tests/tracelist/ForestCheck.h"
+#include "tests/tracelist/TracelistProcess.h"
+#include "tracelist/core/capture/CCaptureRules.h"
+#include "tracelist/core/document/CTracelistRecorder.h"
+#include "tracelist/core/forest/CLinkTree.h"
+#include "tracelist/core/history/CHistoryReader.h"
+#include "tracelist/core/history/CHistoryWriter.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -26,6 +26,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 using namespace Twinora::Browser;
 using namespace Twinora::Test;
 

@@ -2,21 +2,21 @@
 // menus and prompts in the chosen language, the file commands greyed by AutoLoad, and the save at
 // closing, which never replaces a history that could not be read.
 
-#include "CAgeColours.h"
-#include "CFakeBrowserHost.h"
-#include "CFakeBrowserWindow.h"
-#include "CHistoryReader.h"
-#include "CLinkFilterModel.h"
-#include "CLinkTree.h"
-#include "CLinkTreeModel.h"
-#include "CMainFrame.h"
-#include "CPropertiesDlg.h"
-#include "CSettingsStore.h"
-#include "CTracelistApp.h"
-#include "CTracelistDoc.h"
-#include "CTracelistView.h"
-#include "ForestCheck.h"
-#include "TestMain.h"
+#include "browser/fake/CFakeBrowserHost.h"
+#include "browser/fake/CFakeBrowserWindow.h"
+#include "common/CSettingsStore.h"
+#include "tests/support/TestMain.h"
+#include "tests/tracelist/ForestCheck.h"
+#include "tracelist/core/ageing/CAgeColours.h"
+#include "tracelist/core/document/CTracelistDoc.h"
+#include "tracelist/core/forest/CLinkTree.h"
+#include "tracelist/core/history/CHistoryReader.h"
+#include "tracelist/core/models/CLinkFilterModel.h"
+#include "tracelist/core/models/CLinkTreeModel.h"
+#include "tracelist/widgets/CMainFrame.h"
+#include "tracelist/widgets/CPropertiesDlg.h"
+#include "tracelist/widgets/CTracelistApp.h"
+#include "tracelist/widgets/CTracelistView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +31,7 @@
 #include <QTimer>
 
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 
 namespace {
 

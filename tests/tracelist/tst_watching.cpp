@@ -1,16 +1,16 @@
-#include "CCaptureRules.h"
-#include "CFakeBrowserHost.h"
-#include "CFakeBrowserWindow.h"
-#include "CIEEvents.h"
-#include "CLinkTree.h"
-#include "CSettingsStore.h"
-#include "CTracelistWatching.h"
-#include "ForestCheck.h"
-#include "IBrowserHost.h"
-#include "IClock.h"
-#include "ILinkView.h"
-#include "IWatchingView.h"
-#include "TestMain.h"
+#include "browser/IBrowserHost.h"
+#include "browser/fake/CFakeBrowserHost.h"
+#include "browser/fake/CFakeBrowserWindow.h"
+#include "common/CSettingsStore.h"
+#include "tests/support/TestMain.h"
+#include "tests/tracelist/ForestCheck.h"
+#include "tracelist/core/capture/CCaptureRules.h"
+#include "tracelist/core/capture/CIEEvents.h"
+#include "tracelist/core/capture/CTracelistWatching.h"
+#include "tracelist/core/capture/ILinkView.h"
+#include "tracelist/core/capture/IWatchingView.h"
+#include "tracelist/core/forest/CLinkTree.h"
+#include "tracelist/core/forest/IClock.h"
 
 #include <QPointer>
 
@@ -18,6 +18,7 @@
 #include <unordered_set>
 
 using namespace Twinora;
+using namespace Twinora::Tracelist;
 using namespace Twinora::Browser;
 using namespace Twinora::Test;
 using namespace std::chrono_literals;

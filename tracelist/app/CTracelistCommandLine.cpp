@@ -1,16 +1,16 @@
-#include "CTracelistCommandLine.h"
+#include "tracelist/app/CTracelistCommandLine.h"
 
-#include "CChunkedWriter.h"
-#include "CHistoryHtml.h"
-#include "CHistoryJson.h"
-#include "CHistoryReader.h"
-#include "CInstanceGuard.h"
-#include "CLinkNode.h"
-#include "CLinkTree.h"
-#include "CMultiBrowserHost.h"
-#include "CSettingsStore.h"
-#include "CTracelistDoc.h"
-#include "CTracelistRecorder.h"
+#include "browser/cdp/CMultiBrowserHost.h"
+#include "common/CInstanceGuard.h"
+#include "common/CSettingsStore.h"
+#include "tracelist/core/document/CTracelistDoc.h"
+#include "tracelist/core/document/CTracelistRecorder.h"
+#include "tracelist/core/forest/CLinkNode.h"
+#include "tracelist/core/forest/CLinkTree.h"
+#include "tracelist/core/history/CChunkedWriter.h"
+#include "tracelist/core/history/CHistoryHtml.h"
+#include "tracelist/core/history/CHistoryJson.h"
+#include "tracelist/core/history/CHistoryReader.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -25,7 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace Twinora {
+namespace Twinora::Tracelist {
 
 namespace {
 
@@ -414,4 +414,4 @@ int CTracelistCommandLine::Record(const SRecordOptions& options, QIODevice& out,
     return kExitOk;
 }
 
-} // namespace Twinora
+} // namespace Twinora::Tracelist

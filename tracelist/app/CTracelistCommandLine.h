@@ -11,10 +11,12 @@ class QIODevice;
 class QObject;
 
 namespace Twinora {
-
 namespace Browser {
 class IBrowserHost;
 }
+} // namespace Twinora
+
+namespace Twinora::Tracelist {
 
 // Tracelist's command-line face: history files as JSON and back, as a bookmark page and as an
 // indented tree, and recording without a window. None of it needs a display; only --record
@@ -64,4 +66,4 @@ private:
     CHostFactory m_hostFactory;
 };
 
-} // namespace Twinora
+} // namespace Twinora::Tracelist

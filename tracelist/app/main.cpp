@@ -1,8 +1,8 @@
-#include "CInstanceGuard.h"
-#include "CTracelistApp.h"
-#include "CTracelistCommandLine.h"
+#include "common/CInstanceGuard.h"
+#include "tracelist/app/CTracelistCommandLine.h"
+#include "tracelist/widgets/CTracelistApp.h"
 
-#include "CMainFrame.h"
+#include "tracelist/widgets/CMainFrame.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -33,7 +33,8 @@ int main(int argc, char** argv)
         QFile err;
         out.open(fileno(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered);
         err.open(fileno(stderr), QIODevice::WriteOnly | QIODevice::Unbuffered);
-        return Twinora::CTracelistCommandLine().Run(QCoreApplication::arguments().mid(1), out, err);
+        return Twinora::Tracelist::CTracelistCommandLine().Run(QCoreApplication::arguments().mid(1), out,
+                                                               err);
     }
 
     // A second copy ends at once, silently, before it has an application object.
@@ -43,12 +44,13 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tracelist"));
-    Twinora::CTracelistApp tracelist;
+    Twinora::Tracelist::CTracelistApp tracelist;
     if (!tracelist.InitInstance(QCoreApplication::arguments()))
         return 1;
     // SIGTERM (a logout, a shutdown) and SIGINT close the window as the user would, so that the
     // closing sequence records the open pages and saves the history.
-    Twinora::CMainFrame* pFrame = tracelist.MainFrame();
-    Twinora::CTracelistCommandLine::OnTerminationSignal(*pFrame, [pFrame] { pFrame->CloseUnattended(); });
+    Twinora::Tracelist::CMainFrame* pFrame = tracelist.MainFrame();
+    Twinora::Tracelist::CTracelistCommandLine::OnTerminationSignal(*pFrame,
+                                                                   [pFrame] { pFrame->CloseUnattended(); });
     return QApplication::exec();
 }

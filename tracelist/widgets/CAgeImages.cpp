@@ -1,10 +1,10 @@
-#include "CAgeImages.h"
+#include "tracelist/widgets/CAgeImages.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
 
-namespace Twinora {
+namespace Twinora::Tracelist {
 
 QColor CAgeImages::DefaultWindowColour()
 {
@@ -93,4 +93,4 @@ QColor CAgeImages::ToColor(COLORREF cr)
                   static_cast<int>((cr >> 16) & 0xFFu));
 }
 
-} // namespace Twinora
+} // namespace Twinora::Tracelist

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CAgeColours.h"
+#include "tracelist/core/ageing/CAgeColours.h"
 
 #include <QColor>
 #include <QIcon>
@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace Twinora {
+namespace Twinora::Tracelist {
 
 // The tree view's age images: for every colour of the age table a 16 × 16 image with a 10 × 10
 // square of that colour, its corner pixels cut off, on the window colour; after them, at index
@@ -62,4 +62,4 @@ private:
     QList<QIcon> m_icons;
 };
 
-} // namespace Twinora
+} // namespace Twinora::Tracelist

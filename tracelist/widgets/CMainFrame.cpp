@@ -1,17 +1,17 @@
-#include "CMainFrame.h"
+#include "tracelist/widgets/CMainFrame.h"
 
-#include "CAgeColours.h"
-#include "CLinkFilterModel.h"
-#include "CLinkTree.h"
-#include "CLinkTreeModel.h"
-#include "CSettingsStore.h"
-#include "CStringTable.h"
-#include "CTracelistDoc.h"
-#include "CTracelistView.h"
-#include "CTracelistWatching.h"
-#include "LocalisedUi.h"
-#include "Logging.h"
-#include "WindowPlacement.h"
+#include "common/CSettingsStore.h"
+#include "common/CStringTable.h"
+#include "common/Logging.h"
+#include "common/widgets/LocalisedUi.h"
+#include "common/widgets/WindowPlacement.h"
+#include "tracelist/core/ageing/CAgeColours.h"
+#include "tracelist/core/capture/CTracelistWatching.h"
+#include "tracelist/core/document/CTracelistDoc.h"
+#include "tracelist/core/forest/CLinkTree.h"
+#include "tracelist/core/models/CLinkFilterModel.h"
+#include "tracelist/core/models/CLinkTreeModel.h"
+#include "tracelist/widgets/CTracelistView.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -38,7 +38,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace Twinora {
+namespace Twinora::Tracelist {
 
 CMainFrame::CMainFrame(CTracelistDoc& doc, const CStringTable& texts, int nLangOffset, bool bAutoLoad,
                        const QString& strDefaultFile, Browser::IBrowserHost* pHost)
@@ -630,4 +630,4 @@ void CMainFrame::CloseUnattended()
         close();
 }
 
-} // namespace Twinora
+} // namespace Twinora::Tracelist

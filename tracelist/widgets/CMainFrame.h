@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CRecentFileList.h"
+#include "tracelist/widgets/CRecentFileList.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
@@ -14,13 +14,15 @@ class QTimer;
 class QToolBar;
 
 namespace Twinora {
-
+class CSettingsStore;
+class CStringTable;
 namespace Browser {
 class IBrowserHost;
 }
+} // namespace Twinora
 
-class CSettingsStore;
-class CStringTable;
+namespace Twinora::Tracelist {
+
 class CTracelistDoc;
 class CTracelistView;
 
@@ -149,4 +151,4 @@ private:
     std::function<QMessageBox::StandardButton(const QString&)> m_saveQuestion;
 };
 
-} // namespace Twinora
+} // namespace Twinora::Tracelist

@@ -1,7 +1,7 @@
-#include "CPropertiesDlg.h"
+#include "tracelist/widgets/CPropertiesDlg.h"
 
-#include "CStringTable.h"
-#include "LocalisedUi.h"
+#include "common/CStringTable.h"
+#include "common/widgets/LocalisedUi.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -10,7 +10,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace Twinora {
+namespace Twinora::Tracelist {
 
 namespace {
 
@@ -102,4 +102,4 @@ void CPropertiesDlg::showEvent(QShowEvent* pEvent)
     QDialog::showEvent(pEvent);
 }
 
-} // namespace Twinora
+} // namespace Twinora::Tracelist

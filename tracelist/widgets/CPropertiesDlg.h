@@ -6,8 +6,10 @@ class QLineEdit;
 class QTabWidget;
 
 namespace Twinora {
-
 class CStringTable;
+} // namespace Twinora
+
+namespace Twinora::Tracelist {
 
 // The Properties dialog of a link: its title across the top, then location, description (the
 // only field the user can change), last visit, creation and the number of visits, on one
@@ -47,4 +49,4 @@ private:
     QLineEdit* m_pVisits = nullptr;
 };
 
-} // namespace Twinora
+} // namespace Twinora::Tracelist

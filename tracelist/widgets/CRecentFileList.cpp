@@ -1,11 +1,11 @@
-#include "CRecentFileList.h"
+#include "tracelist/widgets/CRecentFileList.h"
 
-#include "CSettingsStore.h"
+#include "common/CSettingsStore.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-namespace Twinora {
+namespace Twinora::Tracelist {
 
 namespace {
 
@@ -66,4 +66,4 @@ void CRecentFileList::Save(CSettingsStore& store) const
         store.WriteProfileString(*Keys::RecentFiles::kFiles[i], m_files.value(i));
 }
 
-} // namespace Twinora
+} // namespace Twinora::Tracelist

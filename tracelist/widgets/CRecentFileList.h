@@ -4,8 +4,10 @@
 #include <QStringList>
 
 namespace Twinora {
-
 class CSettingsStore;
+} // namespace Twinora
+
+namespace Twinora::Tracelist {
 
 // The four lists opened or saved most recently, newest first, kept in the settings ("Recent
 // File List", File1 to File4) so that they survive the program and other programs see them.
@@ -30,4 +32,4 @@ private:
     QStringList m_files;
 };
 
-} // namespace Twinora
+} // namespace Twinora::Tracelist

@@ -1,21 +1,21 @@
-#include "CTracelistApp.h"
+#include "tracelist/widgets/CTracelistApp.h"
 
-#include "CMainFrame.h"
-#include "CMultiBrowserHost.h"
-#include "CSettingsStore.h"
-#include "CTracelistDoc.h"
-#include "CTracelistRecorder.h"
-#include "CTracelistView.h"
-#include "Languages.h"
-#include "Logging.h"
-#include "WindowPlacement.h"
+#include "browser/cdp/CMultiBrowserHost.h"
+#include "common/CSettingsStore.h"
+#include "common/Languages.h"
+#include "common/Logging.h"
+#include "common/widgets/WindowPlacement.h"
+#include "tracelist/core/document/CTracelistDoc.h"
+#include "tracelist/core/document/CTracelistRecorder.h"
+#include "tracelist/widgets/CMainFrame.h"
+#include "tracelist/widgets/CTracelistView.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QLocale>
 #include <QMessageBox>
 
-namespace Twinora {
+namespace Twinora::Tracelist {
 
 namespace {
 
@@ -103,6 +103,6 @@ bool CTracelistApp::InitInstance(const QStringList& arguments)
     return true;
 }
 
-} // namespace Twinora
+} // namespace Twinora::Tracelist
 
 #include "CTracelistApp.moc"

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "CStringTable.h"
-#include "IBrowserHost.h"
+#include "browser/IBrowserHost.h"
+#include "common/CStringTable.h"
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
-namespace Twinora {
+namespace Twinora::Tracelist {
 
 class CMainFrame;
 class CTracelistDoc;
@@ -50,4 +50,4 @@ private:
     QString m_strError;
 };
 
-} // namespace Twinora
+} // namespace Twinora::Tracelist

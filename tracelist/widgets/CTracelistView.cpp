@@ -1,20 +1,20 @@
-#include "CTracelistView.h"
+#include "tracelist/widgets/CTracelistView.h"
 
-#include "CAgeColours.h"
-#include "CAgeImages.h"
-#include "CAgePass.h"
-#include "CCaptureRules.h"
-#include "CIEEvents.h"
-#include "CLinkFilterModel.h"
-#include "CLinkTree.h"
-#include "CLinkTreeModel.h"
-#include "CPropertiesDlg.h"
-#include "CSettingsStore.h"
-#include "CStringTable.h"
-#include "CTracelistDoc.h"
-#include "CTracelistWatching.h"
-#include "IBrowserHost.h"
-#include "IBrowserWindow.h"
+#include "browser/IBrowserHost.h"
+#include "browser/IBrowserWindow.h"
+#include "common/CSettingsStore.h"
+#include "common/CStringTable.h"
+#include "tracelist/core/ageing/CAgeColours.h"
+#include "tracelist/core/ageing/CAgePass.h"
+#include "tracelist/core/capture/CCaptureRules.h"
+#include "tracelist/core/capture/CIEEvents.h"
+#include "tracelist/core/capture/CTracelistWatching.h"
+#include "tracelist/core/document/CTracelistDoc.h"
+#include "tracelist/core/forest/CLinkTree.h"
+#include "tracelist/core/models/CLinkFilterModel.h"
+#include "tracelist/core/models/CLinkTreeModel.h"
+#include "tracelist/widgets/CAgeImages.h"
+#include "tracelist/widgets/CPropertiesDlg.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -27,7 +27,7 @@
 
 #include <vector>
 
-namespace Twinora {
+namespace Twinora::Tracelist {
 
 namespace {
 
@@ -714,4 +714,4 @@ void CTracelistView::ResetWatchers()
     m_pWatching->ResetWatchers();
 }
 
-} // namespace Twinora
+} // namespace Twinora::Tracelist

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BrowserTypes.h"
-#include "IClock.h"
-#include "ILinkView.h"
-#include "ITracelistDocView.h"
-#include "IWatchingView.h"
+#include "browser/BrowserTypes.h"
+#include "tracelist/core/capture/ILinkView.h"
+#include "tracelist/core/capture/IWatchingView.h"
+#include "tracelist/core/document/ITracelistDocView.h"
+#include "tracelist/core/forest/IClock.h"
 
 #include <QPersistentModelIndex>
 #include <QPixmap>
@@ -15,10 +15,13 @@
 #include <memory>
 
 namespace Twinora {
-
+class CStringTable;
 namespace Browser {
 class IBrowserHost;
 }
+} // namespace Twinora
+
+namespace Twinora::Tracelist {
 
 class CAgeColours;
 class CAgeImages;
@@ -30,7 +33,6 @@ class CLinkTree;
 class CLinkFilterModel;
 class CLinkTreeModel;
 class CPropertiesDlg;
-class CStringTable;
 class CTracelistDoc;
 
 // The only view of the Tracelist document: the forest as a tree, one item per link, roots in
@@ -219,4 +221,4 @@ private:
     QPoint m_dragPos;
 };
 
-} // namespace Twinora
+} // namespace Twinora::Tracelist

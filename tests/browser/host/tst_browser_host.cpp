@@ -1,7 +1,7 @@
-#include "CBrowserHostLauncher.h"
-#include "CHostPaths.h"
-#include "CNulFramer.h"
-#include "TestMain.h"
+#include "browser/host/CBrowserHostLauncher.h"
+#include "browser/host/CHostPaths.h"
+#include "browser/host/CNulFramer.h"
+#include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -507,8 +507,13 @@ private Q_SLOTS:
         });
         QVERIFY(!created.isEmpty());
         // The start page that comes with the suite, beside the host's bin/ folder.
-        QVERIFY(created.value(u"params").toObject().value(u"targetInfo").toObject().value(u"url").toString().endsWith(
-            QLatin1StringView("/share/twinora/start.html")));
+        QVERIFY(created.value(u"params")
+                    .toObject()
+                    .value(u"targetInfo")
+                    .toObject()
+                    .value(u"url")
+                    .toString()
+                    .endsWith(QLatin1StringView("/share/twinora/start.html")));
     }
 
     void theHostEndsWithTheBrowser()

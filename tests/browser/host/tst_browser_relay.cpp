@@ -1,8 +1,8 @@
-#include "CBrowserCommandLine.h"
-#include "CBrowserRelay.h"
-#include "CNulFramer.h"
-#include "CSettingsStore.h"
-#include "TestMain.h"
+#include "browser/host/CBrowserCommandLine.h"
+#include "browser/host/CBrowserRelay.h"
+#include "browser/host/CNulFramer.h"
+#include "common/CSettingsStore.h"
+#include "tests/support/TestMain.h"
 
 #include <QFile>
 #include <QJsonArray>

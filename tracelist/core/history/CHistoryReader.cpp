@@ -1,0 +1,579 @@
+#include "tracelist/core/history/CHistoryReader.h"
+
+#include "tracelist/core/forest/CLinkTree.h"
+#include "tracelist/core/history/HistoryFormat.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+
+namespace Twinora::Tracelist {
+
+namespace Format = HistoryFormat;
+
+namespace {
+
+enum class EField
+{
+    URL,
+    Title,
+    Description,
+    Created,
+    LastVisit,
+    Visits,
+    Extra1,
+    Extra2,
+    Extra3,
+    UserDescription,
+    Prev,
+    Next,
+    ChildCount,
+    Parent,
+    FirstChild,
+    Expanded,
+};
+
+QString FieldName(EField eField)
+{
+    switch (eField) {
+    case EField::URL:
+        return QStringLiteral("URL");
+    case EField::Title:
+        return QStringLiteral("title");
+    case EField::Description:
+        return QStringLiteral("description");
+    case EField::Created:
+        return QStringLiteral("creation time");
+    case EField::LastVisit:
+        return QStringLiteral("last-visit time");
+    case EField::Visits:
+        return QStringLiteral("visit count");
+    case EField::Extra1:
+        return QStringLiteral("first spare text");
+    case EField::Extra2:
+        return QStringLiteral("second spare text");
+    case EField::Extra3:
+        return QStringLiteral("third spare text");
+    case EField::UserDescription:
+        return QStringLiteral("user-description flag");
+    case EField::Prev:
+        return QStringLiteral("previous-link index");
+    case EField::Next:
+        return QStringLiteral("next-link index");
+    case EField::ChildCount:
+        return QStringLiteral("child count");
+    case EField::Parent:
+        return QStringLiteral("parent index");
+    case EField::FirstChild:
+        return QStringLiteral("first-child index");
+    case EField::Expanded:
+        return QStringLiteral("expanded flag");
+    }
+    return QString();
+}
+
+QString LinkName(std::size_t nIndex)
+{
+    return QStringLiteral("link %1").arg(nIndex);
+}
+
+QString LinkOrNone(std::ptrdiff_t nIndex)
+{
+    return nIndex < 0 ? QStringLiteral("none") : LinkName(static_cast<std::size_t>(nIndex));
+}
+
+} // namespace
+
+// Where the parser's bytes come from: a buffer as large as the file, filled all at once or a
+// chunk at a time. Reading a chunk and checking it right away, while it is still in the cache,
+// saves reading a large file's bytes from memory a second time.
+class CHistorySource final
+{
+public:
+    static constexpr std::size_t ChunkSize = std::size_t{1} << 20;
+
+    // Everything is there already.
+    CHistorySource(std::unique_ptr<char[]> pBuffer, std::size_t nSize)
+        : m_pBuffer(std::move(pBuffer)), m_nSize(nSize), m_nAvailable(nSize)
+    {}
+    // Read from pFile as needed, at most nSize bytes.
+    CHistorySource(std::unique_ptr<char[]> pBuffer, std::size_t nSize, QFile& file)
+        : m_pBuffer(std::move(pBuffer)), m_nSize(nSize), m_pFile(&file)
+    {}
+
+    const char* Begin() const { return m_pBuffer.get(); }
+    std::size_t Size() const { return m_nSize; }
+    std::size_t Available() const { return m_nAvailable; }
+    bool AtEnd() const { return m_nAvailable == m_nSize; }
+    QString ErrorString() const { return m_strError; }
+    std::unique_ptr<char[]> Release() { return std::move(m_pBuffer); }
+
+    // Reads the next chunk; false on a read error.
+    bool Refill()
+    {
+        if (AtEnd())
+            return true;
+        const qint64 nGot = m_pFile->read(m_pBuffer.get() + m_nAvailable,
+                                          static_cast<qint64>(std::min(ChunkSize, m_nSize - m_nAvailable)));
+        if (nGot < 0) {
+            m_strError = m_pFile->errorString();
+            return false;
+        }
+        if (nGot == 0)
+            m_nSize = m_nAvailable; // shorter than it was a moment ago: judged as what it is now
+        m_nAvailable += static_cast<std::size_t>(nGot);
+        return true;
+    }
+
+private:
+    std::unique_ptr<char[]> m_pBuffer;
+    std::size_t m_nSize;
+    std::size_t m_nAvailable = 0;
+    QFile* m_pFile = nullptr;
+    QString m_strError;
+};
+
+// One pass over the records: each is read into its place in the block and checked against the
+// records before it, so that the file is judged completely before the tree sees any of it.
+class CHistoryParser final
+{
+public:
+    explicit CHistoryParser(CHistorySource& source)
+        : m_source(source), m_pBegin(source.Begin()), m_pEnd(source.Begin() + source.Available()),
+          m_p(m_pBegin)
+    {}
+
+    bool Run(CLinkTree& tree);
+
+    QString m_strFault;
+    qint64 m_nOffset = -1;
+    bool m_bReadError = false;
+
+private:
+    bool Have(std::size_t nBytes) const { return static_cast<std::size_t>(m_pEnd - m_p) >= nBytes; }
+    // Makes nBytes available if the file has them; false on a read error.
+    bool Need(std::size_t nBytes)
+    {
+        while (!Have(nBytes) && !m_source.AtEnd()) {
+            if (!Refill())
+                return false;
+        }
+        return true;
+    }
+    bool Refill()
+    {
+        if (!m_source.Refill()) {
+            m_bReadError = true;
+            return Fail(-1, m_source.ErrorString());
+        }
+        m_pEnd = m_source.Begin() + m_source.Available();
+        return true;
+    }
+    // A record that runs past the bytes read so far is tried again once there are more.
+    bool MoreToCome()
+    {
+        if (m_source.AtEnd())
+            return false;
+        m_bNeedMore = true;
+        return true;
+    }
+    std::uint32_t TakeU32()
+    {
+        const auto n = qFromLittleEndian<quint32>(m_p);
+        m_p += 4;
+        return n;
+    }
+    // The common cases inline; everything else, errors included, out of line.
+    bool SkipText(std::size_t nRecord, EField eField)
+    {
+        if (m_p != m_pEnd) [[likely]] {
+            const std::size_t nSize = static_cast<unsigned char>(*m_p);
+            if (nSize<Format::ShortLengthLimit&& static_cast<std::size_t>(m_pEnd - m_p)> nSize) [[likely]] {
+                m_p += 1 + nSize;
+                return true;
+            }
+        }
+        return SkipLongText(nRecord, eField);
+    }
+    bool SkipLongText(std::size_t nRecord, EField eField);
+    bool TakeIndex(CLinkNode*& pLink, std::size_t nRecord, EField eField)
+    {
+        // -1 becomes 0 here, and every valid index one more: one comparison checks the range.
+        const std::uint32_t nPlusOne = TakeU32() + 1u;
+        if (nPlusOne > m_nRecords) [[unlikely]]
+            return BadIndex(nRecord, eField);
+        pLink = nPlusOne == 0 ? nullptr : m_pNodes + (nPlusOne - 1);
+        return true;
+    }
+    Q_DECL_COLD_FUNCTION bool BadIndex(std::size_t nRecord, EField eField);
+    bool ReadRecord(CLinkNode& link, std::size_t nRecord);
+    bool TruncatedFixed(std::size_t nRecord, std::initializer_list<EField> fields);
+    bool Place(CLinkNode& link, std::size_t nRecord, CLinkTree& tree);
+    bool Close(CLinkNode& link);
+
+    std::size_t Index(const CLinkNode* pLink) const { return static_cast<std::size_t>(pLink - m_pNodes); }
+    std::ptrdiff_t IndexOrNone(const CLinkNode* pLink) const
+    {
+        return pLink == nullptr ? -1 : static_cast<std::ptrdiff_t>(pLink - m_pNodes);
+    }
+    qint64 OffsetOf(const char* p) const { return static_cast<qint64>(p - m_pBegin); }
+    qint64 FieldOffset(std::size_t nRecord, std::size_t nFieldOffset) const;
+
+    bool Fail(qint64 nOffset, const QString& strFault)
+    {
+        m_nOffset = nOffset;
+        m_strFault = strFault;
+        return false;
+    }
+    Q_DECL_COLD_FUNCTION bool Truncated(const char* pField, std::size_t nRecord, EField eField)
+    {
+        if (MoreToCome())
+            return false;
+        return Fail(
+            OffsetOf(pField),
+            QStringLiteral("the file ends inside the %1 of %2").arg(FieldName(eField), LinkName(nRecord)));
+    }
+
+    CHistorySource& m_source;
+    const char* m_pBegin;
+    const char* m_pEnd;
+    const char* m_p;
+    bool m_bNeedMore = false;
+    CLinkNode* m_pNodes = nullptr;
+    std::size_t m_nRecords = 0;
+    CLinkNode* m_pLastRoot = nullptr;
+};
+
+bool CHistoryParser::Run(CLinkTree& tree)
+{
+    if (!Need(Format::HeaderSize))
+        return false;
+    if (!Have(4))
+        return Fail(0, QStringLiteral("the file ends inside the root count"));
+    const std::uint32_t nRootCount = TakeU32();
+    if (nRootCount == 0) {
+        tree.Adopt(nullptr, nullptr, nullptr, 0, 0);
+        return true;
+    }
+    if (!Have(4))
+        return Fail(4, QStringLiteral("the file ends inside the first-root index"));
+    const auto nFirstRoot = static_cast<std::int32_t>(TakeU32());
+    if (!Have(4))
+        return Fail(8, QStringLiteral("the file ends inside the record count"));
+    m_nRecords = TakeU32();
+
+    // Checked before anything is allocated for the records: a few bytes must not make us
+    // reserve memory for billions of links.
+    const std::size_t nLeft = m_source.Size() - Format::HeaderSize;
+    if (m_nRecords > nLeft / Format::MinRecordSize) {
+        return Fail(8, QStringLiteral("the record count %1 needs at least %2 bytes, but only %3 follow")
+                           .arg(m_nRecords)
+                           .arg(static_cast<qulonglong>(m_nRecords) * Format::MinRecordSize)
+                           .arg(nLeft));
+    }
+    const std::int32_t nExpectedFirst = m_nRecords == 0 ? -1 : 0;
+    if (nFirstRoot != nExpectedFirst) {
+        return Fail(4, QStringLiteral("the first root is %1 instead of %2")
+                           .arg(LinkOrNone(nFirstRoot), LinkOrNone(nExpectedFirst)));
+    }
+    if (m_nRecords == 0) {
+        tree.Adopt(nullptr, nullptr, nullptr, nRootCount, 0);
+        return true;
+    }
+
+    auto pBlock = std::make_unique<CLinkTree::SBlock>();
+    pBlock->pNodes = static_cast<CLinkNode*>(::operator new(m_nRecords * sizeof(CLinkNode), std::nothrow));
+    if (pBlock->pNodes == nullptr)
+        return Fail(8, QStringLiteral("there is not enough memory for %1 links").arg(m_nRecords));
+    pBlock->nCapacity = m_nRecords;
+    m_pNodes = pBlock->pNodes;
+
+    bool bOk = true;
+    for (std::size_t i = 0; bOk && i < m_nRecords; ++i) {
+        CLinkNode* pLink = new (m_pNodes + i) CLinkNode(CLinkNode::SUnset{});
+        ++pBlock->nLive;
+        pLink->m_bInBlock = true;
+        const char* pRecord = m_p;
+        while (!ReadRecord(*pLink, i)) {
+            if (!m_bNeedMore) {
+                bOk = false;
+                break;
+            }
+            m_bNeedMore = false;
+            m_p = pRecord;
+            if (!Refill()) {
+                bOk = false;
+                break;
+            }
+        }
+        bOk = bOk && Place(*pLink, i, tree);
+    }
+    // Whatever is still open closes at the end of the file; the last root must end the roots.
+    for (CLinkNode* pLink = bOk ? m_pNodes + m_nRecords - 1 : nullptr; bOk && pLink != nullptr;
+         pLink = pLink->m_pParent)
+        bOk = Close(*pLink);
+    if (bOk && m_pLastRoot->GetNext() != nullptr) {
+        bOk = Fail(FieldOffset(Index(m_pLastRoot), Format::NextOffset),
+                   QStringLiteral("%1 names %2 as its next link, but it is the last root")
+                       .arg(LinkName(Index(m_pLastRoot)), LinkName(Index(m_pLastRoot->GetNext()))));
+    }
+    if (!bOk) {
+        for (std::size_t i = 0; i < pBlock->nLive; ++i)
+            m_pNodes[i].~CLinkNode();
+        pBlock->nLive = 0;
+        return false;
+    }
+    pBlock->pBytes = m_source.Release();
+    tree.Adopt(std::move(pBlock), m_pNodes, m_pLastRoot, nRootCount, m_nRecords);
+    return true;
+}
+
+bool CHistoryParser::SkipLongText(std::size_t nRecord, EField eField)
+{
+    const char* pField = m_p;
+    if (!Have(1))
+        return Truncated(pField, nRecord, eField);
+    std::uint32_t nSize = static_cast<unsigned char>(*m_p++);
+    if (nSize == 0xFF) {
+        if (!Have(2))
+            return Truncated(pField, nRecord, eField);
+        nSize = qFromLittleEndian<quint16>(m_p);
+        m_p += 2;
+        if (nSize == 0xFFFF) {
+            if (!Have(4))
+                return Truncated(pField, nRecord, eField);
+            nSize = TakeU32();
+        }
+    }
+    if (!Have(nSize)) [[unlikely]] {
+        if (MoreToCome())
+            return false;
+        return Fail(OffsetOf(pField),
+                    QStringLiteral("the %1 of %2 is %3 bytes long, but only %4 bytes follow")
+                        .arg(FieldName(eField), LinkName(nRecord))
+                        .arg(nSize)
+                        .arg(m_pEnd - m_p));
+    }
+    m_p += nSize;
+    return true;
+}
+
+bool CHistoryParser::BadIndex(std::size_t nRecord, EField eField)
+{
+    const auto nIndex = qFromLittleEndian<qint32>(m_p - 4);
+    return Fail(OffsetOf(m_p - 4), QStringLiteral("the %1 of %2 is %3, outside -1 to %4")
+                                       .arg(FieldName(eField), LinkName(nRecord))
+                                       .arg(nIndex)
+                                       .arg(m_nRecords - 1));
+}
+
+bool CHistoryParser::ReadRecord(CLinkNode& link, std::size_t nRecord)
+{
+    // The texts stay in the file's bytes; the link reads them from its record when asked.
+    link.m_pRecord = m_p;
+    if (!SkipText(nRecord, EField::URL) || !SkipText(nRecord, EField::Title) ||
+        !SkipText(nRecord, EField::Description))
+        return false;
+    if (!Have(12)) [[unlikely]]
+        return TruncatedFixed(nRecord, {EField::Created, EField::LastVisit, EField::Visits});
+    link.m_timeCreated = static_cast<LinkTime>(TakeU32());
+    link.m_timeLastVisit = static_cast<LinkTime>(TakeU32());
+    link.m_nVisits = static_cast<int>(TakeU32());
+    if (!SkipText(nRecord, EField::Extra1) || !SkipText(nRecord, EField::Extra2) ||
+        !SkipText(nRecord, EField::Extra3))
+        return false;
+    if (!Have(28)) [[unlikely]] {
+        return TruncatedFixed(nRecord,
+                              {EField::UserDescription, EField::Prev, EField::Next, EField::ChildCount,
+                               EField::Parent, EField::FirstChild, EField::Expanded});
+    }
+    link.m_bUserDescription = static_cast<int>(TakeU32());
+    CLinkNode* pPrev = nullptr;
+    CLinkNode* pNext = nullptr;
+    if (!TakeIndex(pPrev, nRecord, EField::Prev) || !TakeIndex(pNext, nRecord, EField::Next))
+        return false;
+    link.SetPrev(pPrev);
+    link.SetNext(pNext);
+    link.m_nChildCount = TakeU32();
+    if (!TakeIndex(link.m_pParent, nRecord, EField::Parent) ||
+        !TakeIndex(link.m_pFirstChild, nRecord, EField::FirstChild))
+        return false;
+    link.m_bExpanded = TakeU32() != 0;
+    return true;
+}
+
+// The file ends within a run of fixed fields: names the one it cuts.
+bool CHistoryParser::TruncatedFixed(std::size_t nRecord, std::initializer_list<EField> fields)
+{
+    const auto nLeft = static_cast<std::size_t>(m_pEnd - m_p);
+    const EField eField = fields.begin()[nLeft / 4];
+    return Truncated(m_p + nLeft / 4 * 4, nRecord, eField);
+}
+
+// Checks that the record's parent and previous link are where pre-order puts them, and the
+// earlier fields that point at it, and enters it into its list.
+bool CHistoryParser::Place(CLinkNode& link, std::size_t nRecord, CLinkTree& tree)
+{
+    // The links open now are the chain from the previous record up to its root; the parent must
+    // be one of them (or none, for a root). Those below it are complete and close.
+    CLinkNode* pParent = link.m_pParent;
+    CLinkNode* const pPrevRecord = nRecord == 0 ? nullptr : &link - 1;
+    CLinkNode* pOpen = pPrevRecord;
+    while (pOpen != pParent && pOpen != nullptr)
+        pOpen = pOpen->m_pParent;
+    if (pOpen != pParent) {
+        return Fail(FieldOffset(nRecord, Format::ParentOffset),
+                    QStringLiteral("%1 names %2 as its parent, but in pre-order its parent can only be "
+                                   "%3 or a link above it")
+                        .arg(LinkName(nRecord), LinkName(Index(pParent)),
+                             LinkOrNone(static_cast<std::ptrdiff_t>(nRecord) - 1)));
+    }
+    for (pOpen = pPrevRecord; pOpen != pParent; pOpen = pOpen->m_pParent) {
+        if (!Close(*pOpen))
+            return false;
+    }
+
+    CLinkNode*& pLast = pParent != nullptr ? pParent->m_pLastChild : m_pLastRoot;
+    if (link.GetPrev() != pLast) {
+        return Fail(
+            FieldOffset(nRecord, Format::PrevOffset),
+            QStringLiteral("%1 names %2 as its previous link, but the link before it in its list is %3")
+                .arg(LinkName(nRecord), LinkOrNone(IndexOrNone(link.GetPrev())),
+                     LinkOrNone(IndexOrNone(pLast))));
+    }
+    if (pLast != nullptr) {
+        if (pLast->GetNext() != &link) {
+            return Fail(
+                FieldOffset(Index(pLast), Format::NextOffset),
+                QStringLiteral("%1 names %2 as its next link, but the link after it in its list is %3")
+                    .arg(LinkName(Index(pLast)), LinkOrNone(IndexOrNone(pLast->GetNext())),
+                         LinkName(nRecord)));
+        }
+        link.m_nRow = pLast->m_nRow + 1;
+    } else {
+        if (pParent != nullptr && pParent->m_pFirstChild != &link) {
+            return Fail(FieldOffset(Index(pParent), Format::FirstChildOffset),
+                        QStringLiteral("%1 names %2 as its first child, but its first child is %3")
+                            .arg(LinkName(Index(pParent)), LinkOrNone(IndexOrNone(pParent->m_pFirstChild)),
+                                 LinkName(nRecord)));
+        }
+        link.m_nRow = 0;
+    }
+    pLast = &link;
+    link.m_pLastChild = nullptr;
+    link.m_bChildRowsValid = true;
+    link.m_pTree = &tree;
+    return true;
+}
+
+// A link whose branch is complete: its fields must agree that its child list ends here.
+bool CHistoryParser::Close(CLinkNode& link)
+{
+    const std::size_t nIndex = Index(&link);
+    if (link.m_pLastChild == nullptr) {
+        if (link.m_pFirstChild != nullptr) {
+            return Fail(FieldOffset(nIndex, Format::FirstChildOffset),
+                        QStringLiteral("%1 names %2 as its first child, but it has no children")
+                            .arg(LinkName(nIndex), LinkName(Index(link.m_pFirstChild))));
+        }
+    } else if (link.m_pLastChild->GetNext() != nullptr) {
+        const std::size_t nLast = Index(link.m_pLastChild);
+        return Fail(
+            FieldOffset(nLast, Format::NextOffset),
+            QStringLiteral("%1 names %2 as its next link, but it is the last child of %3")
+                .arg(LinkName(nLast), LinkName(Index(link.m_pLastChild->GetNext())), LinkName(nIndex)));
+    }
+    return true;
+}
+
+// Only for messages: walks the (already checked) records up to the one asked for.
+qint64 CHistoryParser::FieldOffset(std::size_t nRecord, std::size_t nFieldOffset) const
+{
+    const char* p = m_pBegin + Format::HeaderSize;
+    for (std::size_t i = 0;; ++i) {
+        for (int nText = 0; nText < 6; ++nText) {
+            if (nText == 3)
+                p += 12;
+            p += Format::TakeLength(p);
+        }
+        if (i == nRecord)
+            return OffsetOf(p) + 4 + static_cast<qint64>(nFieldOffset);
+        p += 28;
+    }
+}
+
+bool CHistoryReader::ReadFile(const QString& strPath, CLinkTree& tree)
+{
+    Reset();
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return FailIo(QStringLiteral("Cannot open the history file %1: %2").arg(strPath, file.errorString()));
+    if (file.isSequential())
+        return Read(file, tree);
+    const auto nSize = static_cast<std::size_t>(std::max<qint64>(file.size(), 0));
+    std::unique_ptr<char[]> pBytes(new (std::nothrow) char[nSize > 0 ? nSize : 1]);
+    if (pBytes == nullptr)
+        return FailIo(QStringLiteral("Not enough memory to read the history file %1").arg(strPath));
+    CHistorySource source(std::move(pBytes), nSize, file);
+    if (Parse(source, tree))
+        return true;
+    if (m_nErrorOffset < 0)
+        m_strError = QStringLiteral("Cannot read the history file %1: %2").arg(strPath, m_strError);
+    return false;
+}
+
+bool CHistoryReader::Read(QIODevice& device, CLinkTree& tree)
+{
+    Reset();
+    const QByteArray bytes = device.readAll();
+    if (bytes.isEmpty() && !device.errorString().isEmpty() && !device.atEnd())
+        return FailIo(QStringLiteral("Cannot read the history: %1").arg(device.errorString()));
+    return Read(QByteArrayView(bytes), tree);
+}
+
+bool CHistoryReader::Read(QByteArrayView bytes, CLinkTree& tree)
+{
+    Reset();
+    const auto nSize = static_cast<std::size_t>(bytes.size());
+    std::unique_ptr<char[]> pBytes(new (std::nothrow) char[nSize > 0 ? nSize : 1]);
+    if (pBytes == nullptr)
+        return FailIo(QStringLiteral("Not enough memory to read the history"));
+    if (nSize != 0)
+        std::memcpy(pBytes.get(), bytes.data(), nSize);
+    CHistorySource source(std::move(pBytes), nSize);
+    return Parse(source, tree);
+}
+
+bool CHistoryReader::Parse(CHistorySource& source, CLinkTree& tree)
+{
+    CHistoryParser parser(source);
+    if (parser.Run(tree))
+        return true;
+    if (parser.m_bReadError)
+        return FailIo(parser.m_strFault);
+    m_nErrorOffset = parser.m_nOffset;
+    m_strError = QStringLiteral("The history file is damaged at byte %1: %2.")
+                     .arg(parser.m_nOffset)
+                     .arg(parser.m_strFault);
+    return false;
+}
+
+bool CHistoryReader::FailIo(const QString& strError)
+{
+    m_nErrorOffset = -1;
+    m_strError = strError;
+    return false;
+}
+
+void CHistoryReader::Reset()
+{
+    m_strError.clear();
+    m_nErrorOffset = -1;
+}
+
+} // namespace Twinora::Tracelist

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstddef>
+#include <memory>
+
+class QIODevice;
+
+namespace Twinora::Tracelist {
+
+class CHistorySource;
+class CLinkTree;
+
+// Reads a history file into a link forest. The whole file is checked before the tree is
+// touched: a file that is truncated, claims more records than it can hold, or whose index
+// fields do not describe exactly one forest in pre-order is refused as a whole, with one
+// message naming the fault and its byte offset, and the tree keeps what it had. On success the
+// tree's previous links are destroyed and replaced by the file's.
+//
+// The loaded links keep their texts in the file's bytes (one buffer, one array of links), which
+// makes loading a large history cost little more than reading the file.
+class CHistoryReader final
+{
+public:
+    CHistoryReader() = default;
+
+    bool ReadFile(const QString& strPath, CLinkTree& tree);
+    // Reads the device from its position to its end.
+    bool Read(QIODevice& device, CLinkTree& tree);
+    bool Read(QByteArrayView bytes, CLinkTree& tree);
+
+    // Why the last read failed; empty after a success.
+    QString ErrorString() const { return m_strError; }
+    // Where in the file the fault lies, or -1 when it is not a fault of the contents (the file
+    // could not be opened or read).
+    qint64 ErrorOffset() const { return m_nErrorOffset; }
+
+private:
+    bool Parse(CHistorySource& source, CLinkTree& tree);
+    bool FailIo(const QString& strError);
+    void Reset();
+
+    QString m_strError;
+    qint64 m_nErrorOffset = -1;
+};
+
+} // namespace Twinora::Tracelist

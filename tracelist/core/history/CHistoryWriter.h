@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <memory>
+
+class QIODevice;
+
+namespace Twinora::Tracelist {
+
+class CLinkTree;
+
+// Writes a link forest as a history file. The links are numbered in pre-order (which is why
+// the tree is not const) and streamed through one reused buffer, so saving a large history
+// needs no copy of it in memory.
+class CHistoryWriter final
+{
+public:
+    static constexpr std::size_t BufferSize = std::size_t{1} << 20;
+
+    CHistoryWriter() = default;
+
+    // Crash-safe: the new file is written beside the old one and replaces it only once it is
+    // complete and on disk, so a failed or interrupted save leaves the previous file whole.
+    bool WriteFile(const QString& strPath, CLinkTree& tree);
+    // Writes at the device's position.
+    bool Write(QIODevice& device, CLinkTree& tree);
+
+    // Why the last write failed; empty after a success.
+    QString ErrorString() const { return m_strError; }
+
+private:
+    bool Write(QIODevice& device, CLinkTree& tree, int nFile);
+
+    std::unique_ptr<char[]> m_pBuffer;
+    QString m_strError;
+};
+
+} // namespace Twinora::Tracelist
