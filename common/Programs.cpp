@@ -1,5 +1,9 @@
 #include "common/Programs.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
 namespace Twinora {
 
 QLatin1StringView ProgramResourceName(EProgram program)
@@ -15,6 +19,33 @@ QLatin1StringView ProgramResourceName(EProgram program)
         return QLatin1StringView("options");
     case EProgram::Toolbar:
         return QLatin1StringView("toolbar");
+    }
+    return {};
+}
+
+namespace {
+
+bool IsExecutableFile(const QFileInfo& file)
+{
+    return file.isFile() && file.isExecutable();
+}
+
+} // namespace
+
+QString FindSiblingProgram(const QString& strName)
+{
+    if (strName.isEmpty() || strName.contains(u'/'))
+        return {};
+    const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()).filePath(strName));
+    if (IsExecutableFile(beside))
+        return beside.absoluteFilePath();
+    const QString strPath = qEnvironmentVariable("PATH");
+    for (const QString& strFolder : strPath.split(u':', Qt::SkipEmptyParts)) {
+        if (!QDir::isAbsolutePath(strFolder))
+            continue;
+        const QFileInfo candidate(QDir(strFolder).filePath(strName));
+        if (IsExecutableFile(candidate))
+            return candidate.absoluteFilePath();
     }
     return {};
 }

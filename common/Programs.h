@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLatin1StringView>
+#include <QString>
 
 namespace Twinora {
 
@@ -17,5 +18,11 @@ enum class EProgram
 
 // The folder name of the program's resources and the last part of its logging category.
 QLatin1StringView ProgramResourceName(EProgram program);
+
+// Another executable of the suite (a program, the browser host): the file next to the running
+// executable, else the first executable of that name in a folder of PATH. Only absolute PATH
+// entries count, so that an empty or relative entry never starts a file of the current folder.
+// Empty when there is none.
+QString FindSiblingProgram(const QString& strName);
 
 } // namespace Twinora

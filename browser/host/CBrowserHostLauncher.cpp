@@ -2,13 +2,12 @@
 
 #include "browser/host/CHostPaths.h"
 #include "browser/host/HostLogging.h"
+#include "common/Programs.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QStandardPaths>
 
 namespace Twinora::BrowserHost {
 
@@ -33,10 +32,7 @@ QString CBrowserHostLauncher::SocketPath()
 
 QString CBrowserHostLauncher::HostExecutable()
 {
-    const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()).filePath(kHostName));
-    if (beside.isFile() && beside.isExecutable())
-        return beside.absoluteFilePath();
-    return QStandardPaths::findExecutable(kHostName);
+    return FindSiblingProgram(kHostName);
 }
 
 void CBrowserHostLauncher::SetHost(const QString& strExecutable, const QStringList& extraArguments)

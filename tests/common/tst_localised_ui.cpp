@@ -1,4 +1,5 @@
 #include "common/CStringTable.h"
+#include "common/widgets/CMessageBox.h"
 #include "common/widgets/LocalisedUi.h"
 #include "tests/support/TestMain.h"
 
@@ -13,8 +14,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 
 using namespace Twinora;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -167,6 +170,61 @@ private Q_SLOTS:
         QCOMPARE(pStatusBar->currentMessage(), QStringLiteral("Crée une nouvelle liste"));
         QCOMPARE(file.m_items.at(2)->statusTip(), QString());
         QCOMPARE(pUnnumbered->statusTip(), QStringLiteral("kept"));
+    }
+
+    // The message boxes of the programs: the standard buttons in the program's language, the
+    // check box's state with the answer, and a box closed from outside (a logout) answered as
+    // escaped. A scripted answer replaces the box altogether.
+    void messageBox_data()
+    {
+        QTest::addColumn<bool>("closeFromOutside");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("No pressed, box ticked") << false << int(QMessageBox::No);
+        QTest::newRow("closed from outside") << true << int(QMessageBox::Cancel);
+    }
+    void messageBox()
+    {
+        QFETCH(bool, closeFromOutside);
+        QFETCH(int, expected);
+        CStringTable texts;
+        texts.SetString(63202, QStringLiteral("OK"));
+        texts.SetString(63203, QStringLiteral("Annuler"));
+        texts.SetString(7115, QStringLiteral("&Oui"));
+        texts.SetString(7116, QStringLiteral("&Non"));
+        CMessageBox::SetButtonTexts(texts, kFrench, 63102, 63103, 7015, 7016);
+        QStringList shown;
+        QTimer::singleShot(100, [&] {
+            auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!pBox)
+                return;
+            for (QAbstractButton* pButton : pBox->buttons())
+                shown << pButton->text();
+            shown.sort();
+            if (closeFromOutside) {
+                pBox->close();
+                return;
+            }
+            pBox->checkBox()->setChecked(true);
+            pBox->button(QMessageBox::No)->click();
+        });
+        const CMessageBox::SAnswer answer = CMessageBox::Show(
+            nullptr, {QMessageBox::Question, QStringLiteral("Tracelist"), QStringLiteral("Enregistrer ?"),
+                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
+                      QStringLiteral("Ne plus afficher ce message")});
+        QCOMPARE(shown, (QStringList{u"&Non"_qs, u"&Oui"_qs, u"Annuler"_qs}));
+        QCOMPARE(int(answer.m_eButton), expected);
+        QCOMPARE(answer.m_bChecked, !closeFromOutside);
+
+        QList<CMessageBox::SMessage> asked;
+        CMessageBox::SetAnswerer([&](const CMessageBox::SMessage& message) {
+            asked << message;
+            return CMessageBox::SAnswer{QMessageBox::Ok, false};
+        });
+        CMessageBox::Warning(nullptr, QStringLiteral("Tracelist"), QStringLiteral("Attention"));
+        CMessageBox::SetAnswerer({});
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().m_eIcon, QMessageBox::Warning);
+        QCOMPARE(asked.first().m_strText, QStringLiteral("Attention"));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "browser/fake/CFakeBrowserHost.h"
 #include "browser/fake/CFakeBrowserWindow.h"
 #include "common/CSettingsStore.h"
+#include "common/widgets/CMessageBox.h"
 #include "tests/support/TestMain.h"
 #include "tests/tracelist/ForestCheck.h"
 #include "tracelist/core/ageing/CAgeColours.h"
@@ -63,12 +64,20 @@ QByteArray Smallest()
     return Test::Seed(QStringLiteral("smallest.tlg"));
 }
 
+// Every message box is answered with eButton, its check box left as it is.
+void AnswerBoxes(QMessageBox::StandardButton eButton, bool bChecked = false)
+{
+    CMessageBox::SetAnswerer([eButton, bChecked](const CMessageBox::SMessage&) {
+        return CMessageBox::SAnswer{eButton, bChecked};
+    });
+}
+
 // Tracelist started on the smallest history; its link from 2023 has expired and stays at closing.
 void StartOnSmallest(CTracelistApp& app)
 {
     WriteFile(DefaultFile(), Smallest());
     QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
-    app.MainFrame()->SetExpiredQuestion([] { return CMainFrame::CExpiredAnswer{}; });
+    AnswerBoxes(QMessageBox::Cancel);
 }
 
 } // namespace
@@ -78,6 +87,8 @@ class CTracelistWindowTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { CMessageBox::SetAnswerer({}); }
+
     void init()
     {
         QFile::remove(CSettingsStore::FileName());
@@ -232,9 +243,10 @@ private Q_SLOTS:
             CTracelistApp app(std::make_unique<Browser::CFakeBrowserHost>());
             QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
             int nAsked = 0;
-            app.MainFrame()->SetExpiredQuestion([&] {
+            CMessageBox::SetAnswerer([&](const CMessageBox::SMessage& message) {
                 ++nAsked;
-                return CMainFrame::CExpiredAnswer{answer == 1, dontShow};
+                [&] { QCOMPARE(message.m_strCheckBox, QStringLiteral("Don't show this message again")); }();
+                return CMessageBox::SAnswer{answer == 1 ? QMessageBox::Ok : QMessageBox::Cancel, dontShow};
             });
             if (unattended)
                 app.MainFrame()->CloseUnattended();
@@ -275,9 +287,9 @@ private Q_SLOTS:
         CTracelistApp app(std::make_unique<Browser::CFakeBrowserHost>());
         QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
         bool bAsked = false;
-        app.MainFrame()->SetExpiredQuestion([&] {
+        CMessageBox::SetAnswerer([&](const CMessageBox::SMessage&) {
             bAsked = true;
-            return CMainFrame::CExpiredAnswer{};
+            return CMessageBox::SAnswer{QMessageBox::Cancel, false};
         });
         app.MainFrame()->close();
         QVERIFY(!bAsked);
@@ -432,18 +444,24 @@ private Q_SLOTS:
         CTracelistApp app(std::make_unique<Browser::CFakeBrowserHost>());
         QVERIFY(app.InitInstance({QStringLiteral("tracelist"), strFirst}));
         CMainFrame& frame = *app.MainFrame();
+        // The save question is answered eAnswer; warnings are kept.
         QStringList asked;
+        QStringList warned;
         QMessageBox::StandardButton eAnswer = QMessageBox::Cancel;
-        frame.SetSaveQuestion([&](const QString& strName) {
-            asked << strName;
-            return eAnswer;
+        CMessageBox::SetAnswerer([&](const CMessageBox::SMessage& message) {
+            if (message.m_buttons != (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+                warned << message.m_strText;
+                return CMessageBox::SAnswer{QMessageBox::Ok, false};
+            }
+            asked << message.m_strText;
+            return CMessageBox::SAnswer{eAnswer, false};
         });
         CTracelistDoc& doc = app.Document();
         frame.View().DeleteLink(doc.GetTree()->GetFirstRoot(), false);
         QVERIFY(doc.IsModified());
 
         QVERIFY(!frame.OpenFile(strSecond));
-        QCOMPARE(asked, QStringList{u"first.tlg"_qs});
+        QCOMPARE(asked, QStringList{u"Save changes to first.tlg?"_qs});
         QCOMPARE(doc.GetPathName(), strFirst);
         eAnswer = QMessageBox::Yes;
         QVERIFY(frame.OpenFile(strSecond));
@@ -452,11 +470,10 @@ private Q_SLOTS:
         QCOMPARE(frame.RecentFiles().Files(), (QStringList{strSecond, strFirst}));
 
         // The broken list is refused with a message and does not stay in the recent files.
-        QTimer::singleShot(200, [] {
-            if (QWidget* pBox = QApplication::activeModalWidget())
-                pBox->close();
-        });
         QVERIFY(!frame.OpenFile(strBroken));
+        QCOMPARE(warned.size(), 1);
+        QVERIFY2(warned.first().startsWith(QStringLiteral("The list %1 could not be opened.").arg(strBroken)),
+                 qPrintable(warned.first()));
         QCOMPARE(frame.RecentFiles().Files(), (QStringList{strSecond, strFirst}));
 
         QMimeData data;
@@ -509,7 +526,7 @@ private Q_SLOTS:
         Browser::CFakeBrowserHost& host = *pOwnedHost;
         CTracelistApp app(std::move(pOwnedHost));
         QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
-        app.MainFrame()->SetExpiredQuestion([] { return CMainFrame::CExpiredAnswer{}; });
+        AnswerBoxes(QMessageBox::Cancel);
         CMainFrame& frame = *app.MainFrame();
         CTracelistView& view = frame.View();
         CLinkTree& tree = *app.Document().GetTree();
@@ -623,7 +640,7 @@ private Q_SLOTS:
             QCOMPARE(view.model()->index(0, 0, root).data().toString(), QStringLiteral("Page B"));
             QCOMPARE(view.GetSelectedLink()->GetURL(), QStringLiteral("http://b.example/"));
             // The link from 2023 has expired: it stays.
-            app.MainFrame()->SetExpiredQuestion([] { return CMainFrame::CExpiredAnswer{false, false}; });
+            AnswerBoxes(QMessageBox::Cancel);
             app.MainFrame()->close();
         }
         CLinkTree saved;

@@ -3,6 +3,7 @@
 #include "browser/cdp/CMultiBrowserHost.h"
 #include "common/CInstanceGuard.h"
 #include "common/CSettingsStore.h"
+#include "common/TerminationSignal.h"
 #include "tracelist/core/document/CTracelistDoc.h"
 #include "tracelist/core/document/CTracelistRecorder.h"
 #include "tracelist/core/forest/CLinkNode.h"
@@ -17,12 +18,8 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 namespace Twinora::Tracelist {
@@ -89,15 +86,6 @@ public:
     }
 };
 
-// The socket pair the signal handler writes to; the event loop reads the other end.
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
-}
-
 QString LinkCount(std::size_t nLinks)
 {
     return nLinks == 1 ? QStringLiteral("1 link") : QStringLiteral("%1 links").arg(nLinks);
@@ -107,24 +95,6 @@ QString LinkCount(std::size_t nLinks)
 
 CTracelistCommandLine::CTracelistCommandLine(CHostFactory hostFactory) : m_hostFactory(std::move(hostFactory))
 {}
-
-void CTracelistCommandLine::OnTerminationSignal(QObject& context, std::function<void()> onSignal)
-{
-    if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
-        return;
-    auto* pNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &context);
-    QObject::connect(pNotifier, &QSocketNotifier::activated, &context, [onSignal = std::move(onSignal)] {
-        char c = 0;
-        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
-        onSignal();
-    });
-    struct sigaction action = {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-}
 
 QString CTracelistCommandLine::HelpText()
 {

@@ -39,11 +39,6 @@ public:
 
     static QString HelpText();
 
-    // SIGTERM and SIGINT call onSignal from the event loop, while context lives, instead of
-    // ending the process: the window closes as the user would close it, the recorder saves. The
-    // handler only writes a byte to a socket pair. Once per process.
-    static void OnTerminationSignal(QObject& context, std::function<void()> onSignal);
-
 private:
     struct SRecordOptions
     {

@@ -1,4 +1,6 @@
+#include "browser/cdp/CMultiBrowserHost.h"
 #include "common/CInstanceGuard.h"
+#include "common/TerminationSignal.h"
 #include "tracelist/app/CTracelistCommandLine.h"
 #include "tracelist/widgets/CTracelistApp.h"
 
@@ -44,13 +46,12 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tracelist"));
-    Twinora::Tracelist::CTracelistApp tracelist;
+    Twinora::Tracelist::CTracelistApp tracelist(Twinora::Browser::CMultiBrowserHost::ForPrograms());
     if (!tracelist.InitInstance(QCoreApplication::arguments()))
         return 1;
     // SIGTERM (a logout, a shutdown) and SIGINT close the window as the user would, so that the
     // closing sequence records the open pages and saves the history.
     Twinora::Tracelist::CMainFrame* pFrame = tracelist.MainFrame();
-    Twinora::Tracelist::CTracelistCommandLine::OnTerminationSignal(*pFrame,
-                                                                   [pFrame] { pFrame->CloseUnattended(); });
+    Twinora::OnTerminationSignal(*pFrame, [pFrame] { pFrame->CloseUnattended(); });
     return QApplication::exec();
 }

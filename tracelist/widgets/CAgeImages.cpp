@@ -1,5 +1,7 @@
 #include "tracelist/widgets/CAgeImages.h"
 
+#include "common/widgets/ColourConversion.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
@@ -49,7 +51,7 @@ QImage CAgeImages::MakeColourSquare(COLORREF crColour, const QColor& window)
     QImage image(kSize, kSize, QImage::Format_RGB32);
     image.fill(window);
     // Two overlapping rectangles make the square with its corners left out.
-    const QColor colour = ToColor(crColour);
+    const QColor colour = ToQColor(crColour);
     QPainter painter(&image);
     painter.fillRect(QRect(QPoint(4, 3), QPoint(11, 12)), colour);
     painter.fillRect(QRect(QPoint(3, 4), QPoint(12, 11)), colour);
@@ -58,7 +60,7 @@ QImage CAgeImages::MakeColourSquare(COLORREF crColour, const QColor& window)
 
 void CAgeImages::ReplaceColour(QImage& image, COLORREF crKey, const QColor& window)
 {
-    const QRgb key = ToColor(crKey).rgb();
+    const QRgb key = ToQColor(crKey).rgb();
     const QRgb replacement = window.rgb();
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
@@ -72,7 +74,7 @@ QImage CAgeImages::MakeExpiredImage(const QColor& window)
 {
     // Drawn on the key grey, which then becomes the window colour like the squares' background.
     QImage image(kSize, kSize, QImage::Format_RGB32);
-    image.fill(ToColor(kExpiredKey));
+    image.fill(ToQColor(kExpiredKey));
     const QColor light(0xC0, 0xC0, 0xC0);
     const QColor dark(0x60, 0x60, 0x60);
     QPainter painter(&image);
@@ -85,12 +87,6 @@ QImage CAgeImages::MakeExpiredImage(const QColor& window)
     painter.end();
     ReplaceColour(image, kExpiredKey, window);
     return image;
-}
-
-QColor CAgeImages::ToColor(COLORREF cr)
-{
-    return QColor(static_cast<int>(cr & 0xFFu), static_cast<int>((cr >> 8) & 0xFFu),
-                  static_cast<int>((cr >> 16) & 0xFFu));
 }
 
 } // namespace Twinora::Tracelist

@@ -55,8 +55,6 @@ public:
     // The expired image: a grey square with a darker cross, on the window colour.
     static QImage MakeExpiredImage(const QColor& window);
 
-    static QColor ToColor(COLORREF cr);
-
 private:
     QList<QImage> m_images;
     QList<QIcon> m_icons;

@@ -3,6 +3,7 @@
 #include "common/CSettingsStore.h"
 #include "common/CStringTable.h"
 #include "common/Logging.h"
+#include "common/widgets/CMessageBox.h"
 #include "common/widgets/LocalisedUi.h"
 #include "common/widgets/WindowPlacement.h"
 #include "tracelist/core/ageing/CAgeColours.h"
@@ -13,20 +14,14 @@
 #include "tracelist/core/models/CLinkTreeModel.h"
 #include "tracelist/widgets/CTracelistView.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -375,17 +370,14 @@ bool CMainFrame::SaveModified()
         return true;
     }
     const QString strName = strPath.isEmpty() ? Text(7011) : QFileInfo(strPath).fileName();
-    QMessageBox::StandardButton eAnswer = QMessageBox::Cancel;
-    if (m_saveQuestion) {
-        eAnswer = m_saveQuestion(strName);
-    } else {
-        QMessageBox question(QMessageBox::Warning, m_texts.LoadString(101), Text(7012).arg(strName),
-                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-        question.button(QMessageBox::Yes)->setText(Text(7015));
-        question.button(QMessageBox::No)->setText(Text(7016));
-        question.button(QMessageBox::Cancel)->setText(Text(63103));
-        eAnswer = static_cast<QMessageBox::StandardButton>(question.exec());
-    }
+    const QMessageBox::StandardButton eAnswer =
+        CMessageBox::Show(this, {QMessageBox::Warning,
+                                 m_texts.LoadString(101),
+                                 Text(7012).arg(strName),
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                 QMessageBox::Yes,
+                                 {}})
+            .m_eButton;
     switch (eAnswer) {
     case QMessageBox::Yes:
         OnSave();
@@ -432,7 +424,7 @@ bool CMainFrame::OpenFile(const QString& strPath)
         CSettingsStore store;
         m_recentFiles.Remove(strPath, store);
         UpdateRecentFiles();
-        QMessageBox::warning(this, m_texts.LoadString(101),
+        CMessageBox::Warning(this, m_texts.LoadString(101),
                              Text(7013).arg(strPath) + QStringLiteral("\n\n") + m_doc.ErrorString());
     }
     return bOpened;
@@ -474,7 +466,7 @@ void CMainFrame::OnSave()
         return;
     }
     if (!m_doc.Save())
-        QMessageBox::warning(this, m_texts.LoadString(101), m_doc.ErrorString());
+        CMessageBox::Warning(this, m_texts.LoadString(101), m_doc.ErrorString());
 }
 
 void CMainFrame::OnSaveAs()
@@ -486,18 +478,20 @@ void CMainFrame::OnSaveAs()
     if (m_doc.SaveAs(strPath)) {
         AddRecentFile(strPath);
     } else {
-        QMessageBox::warning(this, m_texts.LoadString(101), m_doc.ErrorString());
+        CMessageBox::Warning(this, m_texts.LoadString(101), m_doc.ErrorString());
     }
     UpdateTitle();
 }
 
 void CMainFrame::OnDeleteAllLinks()
 {
-    QMessageBox question(QMessageBox::Warning, m_texts.LoadString(101), Text(5048),
-                         QMessageBox::Ok | QMessageBox::Cancel, this);
-    question.button(QMessageBox::Ok)->setText(Text(63102));
-    question.button(QMessageBox::Cancel)->setText(Text(63103));
-    if (question.exec() != QMessageBox::Ok)
+    if (CMessageBox::Show(this, {QMessageBox::Warning,
+                                 m_texts.LoadString(101),
+                                 Text(5048),
+                                 QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Ok,
+                                 {}})
+            .m_eButton != QMessageBox::Ok)
         return;
     const QString strPath = m_doc.GetPathName();
     m_pView->ResetWatchers();
@@ -512,36 +506,16 @@ void CMainFrame::OnDeleteAllLinks()
 
 void CMainFrame::OnAbout()
 {
-    QMessageBox about(QMessageBox::Information, Text(63104),
-                      Text(63100) + QStringLiteral("\n\n") + Text(63101), QMessageBox::Ok, this);
-    about.button(QMessageBox::Ok)->setText(Text(63102));
-    about.exec();
+    CMessageBox::Information(this, Text(63104), Text(63100) + QStringLiteral("\n\n") + Text(63101));
 }
 
 CMainFrame::CExpiredAnswer CMainFrame::AskAboutExpiredLinks()
 {
-    if (m_expiredQuestion)
-        return m_expiredQuestion();
-    QDialog dialog(this);
-    dialog.setWindowTitle(m_texts.LoadString(101));
-    auto* pIcon = new QLabel(&dialog);
-    pIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
-    auto* pMessage = new QLabel(Text(5056), &dialog);
-    auto* pDontShow = new QCheckBox(Text(5057), &dialog);
-    auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    RelabelOkCancel(*pButtons, m_texts, 63102, 63103, m_nLangOffset);
-    connect(pButtons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(pButtons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* pLayout = new QGridLayout(&dialog);
-    pLayout->addWidget(pIcon, 0, 0, 2, 1, Qt::AlignTop);
-    pLayout->addWidget(pMessage, 0, 1);
-    pLayout->addWidget(pDontShow, 1, 1);
-    pLayout->addWidget(pButtons, 2, 0, 1, 2);
-    CExpiredAnswer answer;
-    answer.m_bDelete = dialog.exec() == QDialog::Accepted;
+    const CMessageBox::SAnswer answer =
+        CMessageBox::Show(this, {QMessageBox::Question, m_texts.LoadString(101), Text(5056),
+                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, Text(5057)});
     // The box counts after Cancel too.
-    answer.m_bDontShow = pDontShow->isChecked();
-    return answer;
+    return {answer.m_eButton == QMessageBox::Ok, answer.m_bChecked};
 }
 
 void CMainFrame::DeleteExpiredLinks()

@@ -3,7 +3,6 @@
 #include "tracelist/widgets/CRecentFileList.h"
 
 #include <QMainWindow>
-#include <QMessageBox>
 
 #include <functional>
 
@@ -64,24 +63,6 @@ public:
     // The search field above the tree.
     QLineEdit& SearchField() { return *m_pSearch; }
 
-    // The answer to the question whether to delete expired links before exiting: OK or not,
-    // and whether "Don't show this message again" was ticked. Tests answer it here; by default
-    // the dialog asks.
-    struct CExpiredAnswer
-    {
-        bool m_bDelete = false;
-        bool m_bDontShow = false;
-    };
-    void SetExpiredQuestion(std::function<CExpiredAnswer()> question)
-    {
-        m_expiredQuestion = std::move(question);
-    }
-    // The question whether to save a modified list before it is closed or replaced (Yes, No or
-    // Cancel); the argument is the list's name. Tests answer it here.
-    void SetSaveQuestion(std::function<QMessageBox::StandardButton(const QString&)> question)
-    {
-        m_saveQuestion = std::move(question);
-    }
     QAction* Action(int nCommandId) const;
 
     // Opens a list as Open does (after the question whether to save the current one): for the
@@ -129,6 +110,13 @@ private:
     QString Text(int nId) const;
     QString FileFilter() const;
     void SettleExpiredLinks();
+    // The answer to the question whether to delete expired links before exiting: OK or not,
+    // and whether "Don't show this message again" was ticked.
+    struct CExpiredAnswer
+    {
+        bool m_bDelete = false;
+        bool m_bDontShow = false;
+    };
     CExpiredAnswer AskAboutExpiredLinks();
     void DeleteExpiredLinks();
 
@@ -147,8 +135,6 @@ private:
     CRecentFileList m_recentFiles;
     bool m_bUnattended = false;
     bool m_bClosing = false;
-    std::function<CExpiredAnswer()> m_expiredQuestion;
-    std::function<QMessageBox::StandardButton(const QString&)> m_saveQuestion;
 };
 
 } // namespace Twinora::Tracelist

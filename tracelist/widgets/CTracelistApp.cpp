@@ -1,19 +1,17 @@
 #include "tracelist/widgets/CTracelistApp.h"
 
-#include "browser/cdp/CMultiBrowserHost.h"
 #include "common/CSettingsStore.h"
 #include "common/Languages.h"
 #include "common/Logging.h"
+#include "common/SessionBus.h"
+#include "common/widgets/CMessageBox.h"
 #include "common/widgets/WindowPlacement.h"
 #include "tracelist/core/document/CTracelistDoc.h"
 #include "tracelist/core/document/CTracelistRecorder.h"
 #include "tracelist/widgets/CMainFrame.h"
 #include "tracelist/widgets/CTracelistView.h"
 
-#include <QDBusConnection>
-#include <QDBusError>
 #include <QLocale>
-#include <QMessageBox>
 
 namespace Twinora::Tracelist {
 
@@ -56,14 +54,13 @@ bool CTracelistApp::InitInstance(const QStringList& arguments)
     if (pLanguage)
         QLocale::setDefault(QLocale(QString::fromLatin1(pLanguage->m_szLocale).section(u'.', 0, 0)));
     m_texts.Load(CStringTable::ResourceFolder(EProgram::Tracelist), EProgram::Tracelist);
+    CMessageBox::SetButtonTexts(m_texts, m_nLangOffset, 63102, 63103, 7015, 7016);
 
     const CSettingsStore store;
     const bool bAutoLoad = store.GetProfileInt(Keys::Tracelist::AutoLoad) == 1;
     if (bAutoLoad)
         m_strDefaultFile = DefaultHistoryFile();
 
-    if (!m_pHost)
-        m_pHost = Browser::CMultiBrowserHost::ForPrograms();
     m_pDoc = std::make_unique<CTracelistDoc>();
     m_pFrame = std::make_unique<CMainFrame>(*m_pDoc, m_texts, m_nLangOffset, bAutoLoad, m_strDefaultFile,
                                             m_pHost.get());
@@ -83,21 +80,15 @@ bool CTracelistApp::InitInstance(const QStringList& arguments)
         m_pFrame->AddRecentFile(strOpen);
 
     // Without a session bus the program runs without the object.
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        m_pDocumentObject = std::make_unique<CDocumentObject>();
-        bus.registerObject(QStringLiteral("/Document"), m_pDocumentObject.get(),
-                           QDBusConnection::ExportAllContents);
-        if (!bus.registerService(QStringLiteral("Tracelist.Document")))
-            qCDebug(lcTracelist, "Tracelist.Document is not on the session bus: %s",
-                    qUtf8Printable(bus.lastError().message()));
-    }
+    m_pDocumentObject = std::make_unique<CDocumentObject>();
+    PublishOnSessionBus(*m_pDocumentObject, QStringLiteral("/Document"),
+                        QStringLiteral("Tracelist.Document"));
 
     LoadWindowPlacement(*m_pFrame, store, Keys::Tracelist::WindowPos);
     m_pFrame->show();
     view.OnInitialUpdate();
     if (!bOpened)
-        QMessageBox::warning(m_pFrame.get(), m_texts.LoadString(101),
+        CMessageBox::Warning(m_pFrame.get(), m_texts.LoadString(101),
                              m_texts.LoadString(7013 + m_nLangOffset).arg(strOpen) + QStringLiteral("\n\n") +
                                  m_pDoc->ErrorString());
     return true;

@@ -19,7 +19,8 @@ class CTracelistDoc;
 class CTracelistApp final
 {
 public:
-    // The browsers to watch; the suite's own and the one the settings name when none is given.
+    // The browsers to watch (the executable gives the suite's own and the one the settings name);
+    // without one nothing is watched.
     explicit CTracelistApp(std::unique_ptr<Browser::IBrowserHost> pHost = {});
     ~CTracelistApp();
     CTracelistApp(const CTracelistApp&) = delete;

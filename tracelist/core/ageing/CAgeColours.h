@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Colour.h"
 #include "tracelist/core/forest/CLinkInfo.h"
 
 #include <cstdint>
@@ -15,9 +16,6 @@ namespace Twinora::Tracelist {
 class CLinkNode;
 class CLinkTree;
 class IClock;
-
-// A colour as the settings store keeps it: 0x00BBGGRR, red in the low byte.
-using COLORREF = std::uint32_t;
 
 // How old a link looks: the number of age colours and the seconds each one lasts, both derived
 // from the colour, decay and expiry settings; the colour table that fades from the newest to the
