@@ -1,14 +1,14 @@
-// The link commands of Tracelist's tree on Qt's offscreen platform: Delete Link, Delete Branch,
-// Make Root, Properties, the context menu's hit areas and key, and drag and drop with the mouse,
-// each checked for the forest it leaves, the link that becomes current, and the watchers of the
-// browser windows.
+// The link commands of Tracelist's tree on Qt's offscreen platform, where they need the widget:
+// the selection that follows the current link, no deletion while a label is edited, Properties,
+// the context menu's hit areas and key, the depth limit of a deep chain, and drag and drop with
+// the mouse. Their rules without a widget are tst_link_commands_rules.
 
 #include "browser/fake/CFakeBrowserHost.h"
 #include "browser/fake/CFakeBrowserWindow.h"
 #include "common/CSettingsStore.h"
 #include "tests/support/TestMain.h"
 #include "tests/tracelist/ForestCheck.h"
-#include "tracelist/core/capture/CIEEvents.h"
+#include "tests/tracelist/LinkShapes.h"
 #include "tracelist/core/capture/CTracelistWatching.h"
 #include "tracelist/core/document/CTracelistDoc.h"
 #include "tracelist/core/forest/CLinkTree.h"
@@ -20,79 +20,11 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
-#include <unordered_set>
-
 using namespace Twinora;
 using namespace Twinora::Tracelist;
 using namespace Twinora::Test;
 
 namespace {
-
-// Builds a forest from its shape, "a(b(c),d) e" (as Shape writes it); names are the URLs.
-void BuildShape(CLinkTree& tree, const QString& strShape)
-{
-    std::vector<CLinkNode*> parents{nullptr};
-    CLinkNode* pLast = nullptr;
-    QString strName;
-    const auto flush = [&] {
-        if (!strName.isEmpty()) {
-            pLast = Add(tree, parents.back(), strName);
-            pLast->SetDescription(strName);
-            pLast->SetExpanded(true);
-        }
-        strName.clear();
-    };
-    for (const QChar c : strShape) {
-        if (c == u'(') {
-            flush();
-            parents.push_back(pLast);
-        } else if (c == u')') {
-            flush();
-            parents.pop_back();
-        } else if (c == u',' || c == u' ') {
-            flush();
-        } else {
-            strName += c;
-        }
-    }
-    flush();
-}
-
-CLinkNode* Find(const CLinkTree& tree, const QString& strURL)
-{
-    for (CLinkNode* pRoot = tree.GetFirstRoot(); pRoot; pRoot = pRoot->GetNext()) {
-        if (CLinkNode* pFound = CLinkTree::FindInBranch(strURL, pRoot))
-            return pFound;
-    }
-    return nullptr;
-}
-
-QString UrlOf(const CLinkNode* pLink)
-{
-    return pLink ? pLink->GetURL() : QStringLiteral("(none)");
-}
-
-// Every watcher's current link is null or a link of the forest.
-QString CheckWatchers(CTracelistWatching& watching, const CLinkTree& tree)
-{
-    std::unordered_set<const CLinkNode*> links;
-    std::vector<const CLinkNode*> stack;
-    for (const CLinkNode* pRoot = tree.GetFirstRoot(); pRoot; pRoot = pRoot->GetNext())
-        stack.push_back(pRoot);
-    while (!stack.empty()) {
-        const CLinkNode* pLink = stack.back();
-        stack.pop_back();
-        links.insert(pLink);
-        for (const CLinkNode* pChild = pLink->GetFirstChild(); pChild; pChild = pChild->GetNext())
-            stack.push_back(pChild);
-    }
-    for (int i = 0; i < watching.GetWatcherCount(); ++i) {
-        const CLinkNode* pCurrent = watching.GetWatcher(i)->GetCurrentNode();
-        if (pCurrent && !links.count(pCurrent))
-            return QStringLiteral("watcher %1 holds a link that is gone").arg(i);
-    }
-    return {};
-}
 
 // A document and its view, shown, over a forest of the given shape.
 struct CFixture
@@ -129,94 +61,22 @@ class CLinkCommandsTest : public QObject
 private Q_SLOTS:
     void init() { QFile::remove(CSettingsStore::FileName()); }
 
-    void deleteLink_data()
+    // The view shows the link each command makes current, and nothing when none is left.
+    void commandsSelectTheCurrentLink()
     {
-        QTest::addColumn<QString>("shape");
-        QTest::addColumn<QString>("link");
-        QTest::addColumn<bool>("branch");
-        QTest::addColumn<QString>("after");
-        QTest::addColumn<QString>("current");
-        // Children keep their order and go to the end of the parent's list.
-        QTest::newRow("link with three children") << "p(x,l(c1,c2,c3),y)"
-                                                  << "l" << false << "p(x,y,c1,c2,c3)"
-                                                  << "x";
-        QTest::newRow("first child") << "p(l(c),y)"
-                                     << "l" << false << "p(y,c)"
-                                     << "p";
-        QTest::newRow("first root with children") << "l(c1,c2) r"
-                                                  << "l" << false << "r c1 c2"
-                                                  << "c1";
-        QTest::newRow("first root alone") << "l r"
-                                          << "l" << false << "r"
-                                          << "(none)";
-        QTest::newRow("later root alone") << "a l"
-                                          << "l" << false << "a"
-                                          << "a";
-        QTest::newRow("later root with a child") << "a l(c) r"
-                                                 << "l" << false << "a r c"
-                                                 << "c";
-        QTest::newRow("branch under a parent") << "p(x,l(c),y)"
-                                               << "l" << true << "p(x,y)"
-                                               << "p";
-        QTest::newRow("branch of a later root") << "a l(c) r"
-                                                << "l" << true << "a r"
-                                                << "a";
-        QTest::newRow("branch of the first root") << "l(c) r"
-                                                  << "l" << true << "r"
-                                                  << "r";
-        QTest::newRow("the only link") << "l"
-                                       << "l" << true << ""
-                                       << "(none)";
-    }
-
-    void deleteLink()
-    {
-        QFETCH(QString, shape);
-        QFETCH(QString, link);
-        QFETCH(bool, branch);
-        QFETCH(QString, after);
-        QFETCH(QString, current);
-        CFixture f(shape);
-        f.view.DeleteLink(f.Link(link), branch);
-        QCOMPARE(f.Shape(), after);
-        QCOMPARE(CheckForest(*f.doc.GetTree()), QString());
-        QCOMPARE(UrlOf(f.doc.GetTree()->GetCurrent()), current);
-        QCOMPARE(UrlOf(f.view.GetSelectedLink()), current);
-        QVERIFY(f.doc.IsModified());
+        CFixture f(QStringLiteral("p(x,l(c)) r"));
+        f.view.DeleteLink(f.Link(QStringLiteral("l")), false);
+        QCOMPARE(UrlOf(f.view.GetSelectedLink()), QStringLiteral("x"));
+        f.view.MakeRoot(f.Link(QStringLiteral("c")));
+        QCOMPARE(UrlOf(f.view.GetSelectedLink()), QStringLiteral("c"));
+        f.view.DeleteLink(f.Link(QStringLiteral("p")), true);
+        QCOMPARE(UrlOf(f.view.GetSelectedLink()), QStringLiteral("r"));
+        f.view.DeleteLink(f.Link(QStringLiteral("r")), true);
+        f.view.DeleteLink(f.Link(QStringLiteral("c")), true);
+        QCOMPARE(f.Shape(), QString());
+        QCOMPARE(UrlOf(f.view.GetSelectedLink()), QStringLiteral("(none)"));
+        QVERIFY(!f.view.currentIndex().isValid());
         QVERIFY(f.view.Watching().IsPollTimerActive());
-    }
-
-    // Deleting recorded pages of an open window: its watcher never keeps a link that went, and
-    // goes on from the deleted branch's parent; the children of a deleted root forget the window.
-    void watchersFollowDeletions()
-    {
-        Browser::CFakeBrowserHost host;
-        CFixture f(QString(), &host);
-        const auto pWindow = host.OpenWindow(QStringLiteral("a"), QStringLiteral("A"));
-        for (const char* szUrl : {"b", "c", "d"})
-            QVERIFY(pWindow->Browse(QString::fromLatin1(szUrl), QString::fromLatin1(szUrl)));
-        // a(b(c)) with the window on d, its watcher at c.
-        QCOMPARE(f.Shape(), QStringLiteral("a(b(c))"));
-        CIEEvents* pWatcher = f.view.Watching().FindWatcher(f.Link(QStringLiteral("c")));
-        QVERIFY(pWatcher);
-        QCOMPARE(UrlOf(pWatcher->GetCurrentNode()), QStringLiteral("c"));
-
-        f.view.DeleteLink(f.Link(QStringLiteral("b")), true);
-        QCOMPARE(f.Shape(), QStringLiteral("a"));
-        QCOMPARE(UrlOf(pWatcher->GetCurrentNode()), QStringLiteral("a"));
-        QVERIFY(pWindow->Browse(QStringLiteral("e"), QStringLiteral("e")));
-        QCOMPARE(f.Shape(), QStringLiteral("a(d)"));
-        QCOMPARE(CheckWatchers(f.view.Watching(), *f.doc.GetTree()), QString());
-
-        CLinkNode* pD = f.Link(QStringLiteral("d"));
-        QVERIFY(!pD->GetBrowser().IsEmpty());
-        f.view.DeleteLink(f.Link(QStringLiteral("a")), false);
-        QCOMPARE(f.Shape(), QStringLiteral("d"));
-        QVERIFY(pD->GetBrowser().IsEmpty());
-        QCOMPARE(CheckWatchers(f.view.Watching(), *f.doc.GetTree()), QString());
-        // The window goes on recording, as a new root.
-        QVERIFY(pWindow->Browse(QStringLiteral("f"), QStringLiteral("f")));
-        QCOMPARE(CheckForest(*f.doc.GetTree()), QString());
     }
 
     // Nothing is deleted while a label is being edited.
@@ -229,34 +89,6 @@ private Q_SLOTS:
         QTest::keyClick(f.view.focusWidget(), Qt::Key_Delete, Qt::ShiftModifier);
         f.view.DeleteLink(f.Link(QStringLiteral("b")), false);
         QCOMPARE(f.Shape(), QStringLiteral("a(b)"));
-    }
-
-    void makeRoot()
-    {
-        Browser::CFakeBrowserHost host;
-        CFixture f(QString(), &host);
-        const auto pWindow = host.OpenWindow(QStringLiteral("a"));
-        for (const char* szUrl : {"b", "c", "d"})
-            QVERIFY(pWindow->Browse(QString::fromLatin1(szUrl), QString::fromLatin1(szUrl)));
-        QCOMPARE(f.Shape(), QStringLiteral("a(b(c))"));
-        f.doc.SetModifiedFlag(false);
-
-        // A root stays where it is and nothing counts as changed.
-        f.view.MakeRoot(f.Link(QStringLiteral("a")));
-        QCOMPARE(f.Shape(), QStringLiteral("a(b(c))"));
-        QVERIFY(!f.doc.IsModified());
-        QVERIFY(f.view.Watching().IsPollTimerActive());
-
-        f.view.MakeRoot(f.Link(QStringLiteral("b")));
-        QCOMPARE(f.Shape(), QStringLiteral("a b(c)"));
-        QVERIFY(f.doc.IsModified());
-        QCOMPARE(UrlOf(f.doc.GetTree()->GetCurrent()), QStringLiteral("b"));
-        QVERIFY(f.Link(QStringLiteral("b"))->GetBrowser().IsEmpty());
-        QVERIFY(f.Link(QStringLiteral("c"))->GetBrowser().IsEmpty());
-        QVERIFY(!f.Link(QStringLiteral("a"))->GetBrowser().IsEmpty());
-        // The window goes on from the new root's old parent.
-        QVERIFY(pWindow->Browse(QStringLiteral("e"), QStringLiteral("e")));
-        QCOMPARE(f.Shape(), QStringLiteral("a(d) b(c)"));
     }
 
     void properties_data()
@@ -457,8 +289,7 @@ private Q_SLOTS:
     }
 
     // Over empty space the last link under the cursor stays highlighted, yet the drop there is
-    // a drop on empty space; a root with its own window dragged onto a link closes the window;
-    // the moved branch takes the window of its new parent.
+    // a drop on empty space, where the branch forgets its window.
     void dragWithWindows()
     {
         Browser::CFakeBrowserHost host;
@@ -482,18 +313,6 @@ private Q_SLOTS:
         QTest::mouseRelease(pViewport, Qt::LeftButton, {}, empty);
         QCOMPARE(f.Shape(), QStringLiteral("a x b"));
         QVERIFY(f.Link(QStringLiteral("b"))->GetBrowser().IsEmpty());
-
-        // The second window's root dropped under the first window's root: the second closes.
-        pSecond->ClearCommands();
-        QVERIFY(f.view.MoveLink(f.Link(QStringLiteral("x")), f.Link(QStringLiteral("a"))));
-        QVERIFY(pSecond->Commands().contains(QStringLiteral("Quit")));
-        QCOMPARE(f.Shape(), QStringLiteral("a(x) b"));
-        QVERIFY(f.Link(QStringLiteral("x"))->GetBrowser().IsSameWindow(pFirst));
-        QCOMPARE(CheckWatchers(f.view.Watching(), *f.doc.GetTree()), QString());
-        // Polling resumes with the next command.
-        QVERIFY(!f.view.Watching().IsPollTimerActive());
-        f.view.OpenLocation(nullptr);
-        QVERIFY(f.view.Watching().IsPollTimerActive());
     }
 };
 

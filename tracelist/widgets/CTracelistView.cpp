@@ -1,14 +1,12 @@
 #include "tracelist/widgets/CTracelistView.h"
 
-#include "browser/IBrowserHost.h"
-#include "browser/IBrowserWindow.h"
 #include "common/CSettingsStore.h"
 #include "common/CStringTable.h"
 #include "tracelist/core/ageing/CAgeColours.h"
 #include "tracelist/core/ageing/CAgePass.h"
 #include "tracelist/core/capture/CCaptureRules.h"
-#include "tracelist/core/capture/CIEEvents.h"
 #include "tracelist/core/capture/CTracelistWatching.h"
+#include "tracelist/core/commands/CLinkCommands.h"
 #include "tracelist/core/document/CTracelistDoc.h"
 #include "tracelist/core/forest/CLinkTree.h"
 #include "tracelist/core/models/CLinkFilterModel.h"
@@ -111,10 +109,7 @@ CTracelistView::CTracelistView(CTracelistDoc& doc, Browser::IBrowserHost* pHost,
     m_bTooltips = store.GetProfileInt(Keys::Tracelist::Tooltips) == 1;
     m_pModel->SetTooltips(m_bTooltips);
     m_pWatching = std::make_unique<CTracelistWatching>(*doc.GetTree(), *m_pRules, pHost, this);
-    m_pHost = pHost;
-    if (m_pHost) {
-        connect(m_pHost, &Browser::IBrowserHost::CreateFailed, this, [this] { m_pOpeningLink = nullptr; });
-    }
+    m_pCommands = std::make_unique<CLinkCommands>(doc, *m_pModel, *m_pWatching, pHost, m_clock, *this);
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { OpenLocation(m_pModel->Link(index)); });
 
@@ -146,7 +141,8 @@ CTracelistView::CTracelistView(CTracelistDoc& doc, Browser::IBrowserHost* pHost,
 
 CTracelistView::~CTracelistView()
 {
-    // Watchers go first: they hold links and call back into the view.
+    // Watchers go first: they hold links and call back into the view; the commands use them.
+    m_pCommands.reset();
     m_pWatching.reset();
     // Where the history was kept, for whoever wants to know (nothing reads it back).
     if (m_bAutoLoad)
@@ -185,28 +181,7 @@ void CTracelistView::UpdateAgeImages()
 
 bool CTracelistView::AdoptOpenedWindow(const Browser::CWindowRef& pWindow)
 {
-    // The first window reported after Open Location asked for one is taken as that window.
-    CLinkNode* pLink = std::exchange(m_pOpeningLink, nullptr);
-    if (!pLink || !pWindow)
-        return false;
-    m_pWatching->AddWatcher(pWindow);
-    m_pWatching->SetBranchBrowser(pWindow, CLinkTree::GetRoot(pLink));
-    m_pWatching->SetWatcherCurrentNode(pLink);
-    // Only now that the window exists is the link counted as visited.
-    MakeCurrent(pLink);
-    CountVisit(*pLink);
-    return true;
-}
-
-void CTracelistView::CountVisit(CLinkNode& link)
-{
-    link.AddVisit();
-    link.TouchLastVisit(m_clock.Now());
-    // Just visited: the newest colour at once.
-    m_pAgePass->ImageNow(&link);
-    m_pModel->LinkChanged(&link);
-    SetDocumentModified();
-    SaveToDefaultFile();
+    return m_pCommands->AdoptOpenedWindow(pWindow);
 }
 
 void CTracelistView::SetTexts(const CStringTable& texts, int nLangOffset)
@@ -228,134 +203,19 @@ void CTracelistView::SaveToDefaultFile()
         m_doc.OnSaveDocument(m_strDefaultFile);
 }
 
-void CTracelistView::MakeCurrent(CLinkNode* pLink)
-{
-    Tree().SetCurrent(pLink);
-    if (pLink)
-        SelectLink(pLink);
-    else
-        setCurrentIndex({});
-}
-
 void CTracelistView::DeleteLink(CLinkNode* pLink, bool bBranch)
 {
-    // Nothing goes while a label is edited.
-    if (state() == QAbstractItemView::EditingState)
-        return;
-    m_pWatching->KillPollTimer();
-    if (pLink && !m_pWatching->IsLinkLoading(pLink)) {
-        m_bDeleting = 1;
-        // A window still on its way for a link that may go now is not bound to anything.
-        m_pOpeningLink = nullptr;
-        if (bBranch)
-            DeleteBranch(pLink);
-        else
-            DeleteSingleLink(pLink);
-        SetDocumentModified();
-    }
-    m_pWatching->SetPollTimer();
-}
-
-void CTracelistView::UnbindDeletedRoot(CLinkNode* pLink)
-{
-    if (!pLink->GetFirstChild()) {
-        if (CIEEvents* pWatcher = m_pWatching->FindWatcher(pLink))
-            pWatcher->SetCurrentNode(nullptr);
-        return;
-    }
-    for (CLinkNode* pChild = pLink->GetFirstChild(); pChild; pChild = pChild->GetNext())
-        m_pWatching->SetBranchBrowser({}, pChild);
-}
-
-void CTracelistView::DeleteSingleLink(CLinkNode* pLink)
-{
-    CLinkNode* pParent = pLink->GetParent();
-    CLinkNode* pPrev = pLink->GetPrev();
-    CLinkNode* pFirst = pLink->GetFirstChild();
-    CLinkNode* pNewCurrent = nullptr;
-    if (pParent) {
-        pNewCurrent = pPrev ? pPrev : pParent;
-    } else {
-        // A root: its children become the last roots, without its window.
-        pNewCurrent = pFirst;
-        UnbindDeletedRoot(pLink);
-    }
-    m_pWatching->ForgetLink(pLink);
-    m_pAgePass->ForgetLink(pLink);
-    m_pModel->DestroyLink(pLink, false);
-    if (!pNewCurrent)
-        pNewCurrent = pPrev ? pPrev : pFirst;
-    MakeCurrent(pNewCurrent);
-    m_pWatching->SetWatcherCurrentNode(pNewCurrent);
-}
-
-void CTracelistView::DeleteBranch(CLinkNode* pLink)
-{
-    CLinkNode* pParent = pLink->GetParent();
-    CLinkNode* pNewCurrent = pParent ? pParent : pLink->GetPrev() ? pLink->GetPrev() : pLink->GetNext();
-    m_pWatching->ForgetBranch(pLink);
-    // The window the branch was recorded in goes on from the branch's parent.
-    if (CIEEvents* pWatcher = m_pWatching->FindWatcher(pLink))
-        pWatcher->SetCurrentNode(pParent);
-    m_pAgePass->ForgetAll();
-    m_pModel->DestroyLink(pLink, true);
-    MakeCurrent(pNewCurrent);
+    m_pCommands->DeleteLink(pLink, bBranch);
 }
 
 void CTracelistView::OpenLocation(CLinkNode* pLink)
 {
-    m_pWatching->SetPolling(0);
-    m_pWatching->KillPollTimer();
-    if (pLink) {
-        const Browser::CWindowRef pWindow = pLink->GetBrowser().Get();
-        if (pWindow && pWindow->IsOpen()) {
-            NavigateLink(*pLink, pWindow);
-        } else if (m_pHost) {
-            // The window opens with the link's page; its watcher is bound to the link when the
-            // browser reports it, and the page, still loading then, is not recorded twice. Until
-            // then the tree stays as it is: a window that cannot be created changes nothing.
-            m_pOpeningLink = pLink;
-            if (!m_pHost->CreateWindow({pLink->GetURL(), {}, true}))
-                m_pOpeningLink = nullptr;
-        }
-    }
-    m_pWatching->SetPolling(1);
-    m_pWatching->SetPollTimer();
-}
-
-void CTracelistView::NavigateLink(CLinkNode& link, const Browser::CWindowRef& pWindow)
-{
-    CIEEvents* pWatcher = m_pWatching->FindWatcher(&link);
-    const bool bNavigating = pWatcher && pWatcher->IsNavigating();
-    if (pWatcher && !bNavigating)
-        pWatcher->SetCurrentNode(&link);
-    if (bNavigating || pWindow->IsBusy())
-        return;
-    MakeCurrent(&link);
-    if (pWatcher) {
-        // The page the window leaves for this one is not recorded under it.
-        pWatcher->SetNavigating(1);
-        pWatcher->SetSkipCapture(1);
-    }
-    pWindow->Navigate({link.GetURL(), 0, {}, {}, {}});
-    CountVisit(link);
-    pWindow->BringToFront();
+    m_pCommands->OpenLocation(pLink);
 }
 
 void CTracelistView::MakeRoot(CLinkNode* pLink)
 {
-    m_pWatching->KillPollTimer();
-    m_bDeleting = 1;
-    if (CLinkNode* pParent = pLink ? pLink->GetParent() : nullptr) {
-        m_pWatching->SetWatcherCurrentNode(pParent);
-        m_pModel->ForgetFullLabels();
-        if (m_pModel->MoveLink(pLink, nullptr)) {
-            MakeCurrent(pLink);
-            m_pWatching->SetBranchBrowser({}, pLink);
-            SetDocumentModified();
-        }
-    }
-    m_pWatching->SetPollTimer();
+    m_pCommands->MakeRoot(pLink);
 }
 
 void CTracelistView::Rename()
@@ -403,29 +263,9 @@ void CTracelistView::ShowProperties(CLinkNode* pLink)
     }
 }
 
-bool CTracelistView::IsUsefulDrop(const CLinkNode* pDrag, const CLinkNode* pDrop)
-{
-    // Not onto itself, into its own branch, or onto the parent it has.
-    return pDrag && pDrag->GetParent() != pDrop && !CLinkTree::IsInBranch(pDrop, pDrag);
-}
-
 bool CTracelistView::MoveLink(CLinkNode* pDrag, CLinkNode* pDrop)
 {
-    // Polling resumes with the next command or browser event that restarts it.
-    m_pWatching->KillPollTimer();
-    if (!IsUsefulDrop(pDrag, pDrop))
-        return false;
-    // A root moved under another link stops being a window's first page: that window closes.
-    if (!pDrag->GetParent())
-        m_pWatching->QuitLinkBrowser(pDrag);
-    if (!m_pModel->MoveLink(pDrag, pDrop))
-        return false;
-    if (!pDrop)
-        m_pWatching->SetBranchBrowser({}, pDrag);
-    else if (!(pDrop->GetBrowser() == pDrag->GetBrowser()))
-        m_pWatching->SetBranchBrowser(pDrop->GetBrowser().Get(), pDrag);
-    SetDocumentModified();
-    return true;
+    return m_pCommands->MoveLink(pDrag, pDrop);
 }
 
 QRect CTracelistView::ItemHitRect(const QModelIndex& index) const
@@ -529,7 +369,7 @@ void CTracelistView::EndDrag()
     m_dragItem = QModelIndex();
     m_dropItem = QModelIndex();
     setState(QAbstractItemView::NoState);
-    if (IsUsefulDrop(pDrag, pDrop))
+    if (CLinkCommands::IsUsefulDrop(pDrag, pDrop))
         MoveLink(pDrag, pDrop);
     if (highlight.isValid())
         update(highlight);
@@ -627,7 +467,7 @@ void CTracelistView::BeginRefill()
     if (m_bRefilling)
         return;
     m_bRefilling = true;
-    m_pOpeningLink = nullptr;
+    m_pCommands->ForgetOpeningLink();
     m_pModel->BeginReset();
     m_pAgePass->ForgetAll();
 }
@@ -712,6 +552,43 @@ void CTracelistView::SetDeleting(int bDeleting)
 void CTracelistView::ResetWatchers()
 {
     m_pWatching->ResetWatchers();
+}
+
+bool CTracelistView::IsEditingLabel() const
+{
+    return state() == QAbstractItemView::EditingState;
+}
+
+void CTracelistView::MarkDeleting()
+{
+    m_bDeleting = 1;
+}
+
+void CTracelistView::ShowCurrentLink(const CLinkNode* pLink)
+{
+    if (pLink)
+        SelectLink(pLink);
+    else
+        setCurrentIndex({});
+}
+
+void CTracelistView::ForgetLinks(const CLinkNode* pLink, bool bBranch)
+{
+    // A branch may hold any number of shown links: forgetting all is cheaper than finding them.
+    if (bBranch)
+        m_pAgePass->ForgetAll();
+    else
+        m_pAgePass->ForgetLink(pLink);
+}
+
+void CTracelistView::LinkVisited(const CLinkNode* pLink)
+{
+    m_pAgePass->ImageNow(pLink);
+}
+
+void CTracelistView::SaveAfterVisit()
+{
+    SaveToDefaultFile();
 }
 
 } // namespace Twinora::Tracelist

@@ -3,6 +3,7 @@
 #include "browser/BrowserTypes.h"
 #include "tracelist/core/capture/ILinkView.h"
 #include "tracelist/core/capture/IWatchingView.h"
+#include "tracelist/core/commands/ILinkCommandsView.h"
 #include "tracelist/core/document/ITracelistDocView.h"
 #include "tracelist/core/forest/IClock.h"
 
@@ -27,6 +28,7 @@ class CAgeColours;
 class CAgeImages;
 class CAgePass;
 class CCaptureRules;
+class CLinkCommands;
 class CTracelistWatching;
 class CLinkNode;
 class CLinkTree;
@@ -39,11 +41,13 @@ class CTracelistDoc;
 // bold, the stored expanded states shown and kept, the current link selected. It owns the
 // watchers of the browser windows (pHost may be null: then nothing is watched); the pages they
 // capture come in through ILinkView, changed options through IWatchingView; the document tells
-// it through ITracelistDocView when it is about to replace the forest.
+// it through ITracelistDocView when it is about to replace the forest. The link commands keep
+// their rules in CLinkCommands, which asks the view for what it owns through ILinkCommandsView.
 class CTracelistView final : public QTreeView,
                              public ILinkView,
                              public ITracelistDocView,
-                             public IWatchingView
+                             public IWatchingView,
+                             public ILinkCommandsView
 {
     Q_OBJECT
 
@@ -78,20 +82,10 @@ public:
     // there at once.
     void SetDefaultFile(bool bAutoLoad, const QString& strDefaultFile);
 
-    // The link commands. Each one stops timer 0 while it works and starts it again afterwards;
-    // no watcher is left holding a link that goes, and a link whose page is loading in its window
-    // is not deleted.
-    //
-    // Delete Link: the children move to the link's parent (or become the last roots). The new
-    // current link is the previous sibling, else the parent; for a root, its first child, else
-    // the previous root. The children of a deleted root forget its window.
-    // Delete Branch: the link with everything below it. The new current link is the parent, else
-    // the previous sibling, else the next one.
+    // The link commands, as CLinkCommands has them: Delete Link (with bBranch, Delete Branch),
+    // Open Location, Make Root.
     void DeleteLink(CLinkNode* pLink, bool bBranch);
-    // Shows the link's page: in the window that recorded it, if that is still open and not busy,
-    // else in a new window of the suite's browser, which its branch is then bound to.
     void OpenLocation(CLinkNode* pLink);
-    // The link with its branch becomes the last root and forgets its window; a root stays.
     void MakeRoot(CLinkNode* pLink);
     // Starts editing the selected item's label (accepted only while labels are descriptions).
     void Rename();
@@ -104,13 +98,9 @@ public:
         m_propertiesAnswer = std::move(answer);
     }
 
-    // Moves a link with its branch to the end of pDrop's children, or to the end of the roots
-    // when pDrop is null, as a drop does: a root moved under another link has its window
-    // closed; the moved branch takes the window of its new parent, or none as a root. Timer 0
-    // stays stopped afterwards. Returns whether the forest changed.
+    // A drop's move of pDrag with its branch under pDrop (null: to the roots), as CLinkCommands
+    // has it; returns whether the forest changed.
     bool MoveLink(CLinkNode* pDrag, CLinkNode* pDrop);
-    // Whether a drop of pDrag on pDrop (null: empty space) would move anything.
-    static bool IsUsefulDrop(const CLinkNode* pDrag, const CLinkNode* pDrop);
     bool IsDragging() const { return m_bDragging != 0; }
 
     // The part of an item that counts as the item for the context menu and drop highlighting:
@@ -147,6 +137,14 @@ public:
     void ReloadChangedOptions() override;
     bool AdoptOpenedWindow(const Browser::CWindowRef& pWindow) override;
 
+    // ILinkCommandsView
+    bool IsEditingLabel() const override;
+    void MarkDeleting() override;
+    void ShowCurrentLink(const CLinkNode* pLink) override;
+    void ForgetLinks(const CLinkNode* pLink, bool bBranch) override;
+    void LinkVisited(const CLinkNode* pLink) override;
+    void SaveAfterVisit() override;
+
     int IsExpiredSeen() const;
     CAgeColours& AgeColours() { return *m_pAge; }
 
@@ -167,20 +165,11 @@ protected:
     void paintEvent(QPaintEvent* pEvent) override;
 
 private:
-    void DeleteSingleLink(CLinkNode* pLink);
-    void DeleteBranch(CLinkNode* pLink);
-    // The children of a root about to go forget its window; a childless one lets its watcher go
-    // on from nowhere.
-    void UnbindDeletedRoot(CLinkNode* pLink);
-    void MakeCurrent(CLinkNode* pLink);
-    // Open Location showed the link: one more visit, now, saved at once with AutoLoad 1.
-    void CountVisit(CLinkNode& link);
     void SaveToDefaultFile();
     void BeginDrag(const QPoint& pos);
     void EndDrag();
     void ApplyExpandedStates();
     void ShowModel(QAbstractItemModel* pModel);
-    void NavigateLink(CLinkNode& link, const Browser::CWindowRef& pWindow);
     void OnExpandedChanged(const QModelIndex& index, bool bExpanded);
 
     CTracelistDoc& m_doc;
@@ -197,9 +186,7 @@ private:
     std::unique_ptr<CAgePass> m_pAgePass;
     std::unique_ptr<CAgeImages> m_pImages;
     QTimer m_ageTimer;
-    Browser::IBrowserHost* m_pHost = nullptr;
-    // The link waiting for the window Open Location asked for.
-    CLinkNode* m_pOpeningLink = nullptr;
+    std::unique_ptr<CLinkCommands> m_pCommands;
     int m_bDeleting = 0;
     bool m_bRefilling = false;
     bool m_bAutoLoad = false;
