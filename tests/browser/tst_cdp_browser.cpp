@@ -4,8 +4,7 @@
 #include "browser/cdp/CCdpBrowserHost.h"
 #include "browser/cdp/CCdpBrowserWindow.h"
 #include "browser/cdp/CWebSocketTransport.h"
-#include "tests/support/CFixtureServer.h"
-#include "tests/support/CHeadlessChromium.h"
+#include "tests/support/CChromiumSite.h"
 #include "tests/support/TestMain.h"
 
 #include <QDeadlineTimer>
@@ -77,87 +76,21 @@ class CCdpBrowserTest : public QObject
     Q_OBJECT
 
 private:
-    CFixtureServer m_server{CFixtureServer::SiteFolder()};
-    std::unique_ptr<CHeadlessChromium> m_pChromium;
-    std::unique_ptr<CCdpBrowserHost> m_pHost;
-
-    QString Page(const QString& strPath) const { return m_server.Url(strPath).toString(); }
-
-    // A window of its own for one test, on a page, loaded.
-    std::shared_ptr<CCdpBrowserWindow> OpenWindow(const QString& strPath)
-    {
-        QSignalSpy opened(m_pHost.get(), &IBrowserHost::WindowOpened);
-        if (!m_pHost->CreateWindow({Page(strPath), {}, true}) || !opened.wait(15000))
-            return nullptr;
-        auto pWindow =
-            std::static_pointer_cast<CCdpBrowserWindow>(opened.first().first().value<CWindowRef>());
-        // Loaded as the page itself sees it, whatever the window has reported so far.
-        const QString strLoaded = Page(strPath) + QStringLiteral(" complete");
-        QDeadlineTimer deadline(15000);
-        while (Evaluate(*pWindow, QStringLiteral("location.href + ' ' + document.readyState")) != strLoaded &&
-               !deadline.hasExpired())
-            QTest::qWait(20);
-        return pWindow;
-    }
-
-    // The value of a script in a window's page, as text (empty on failure).
-    QString Evaluate(const CCdpBrowserWindow& window, const QString& strScript)
-    {
-        QString strResult;
-        bool bDone = false;
-        m_pHost->Connection().Send(
-            QStringLiteral("Runtime.evaluate"),
-            {{QStringLiteral("expression"), strScript}, {QStringLiteral("returnByValue"), true}},
-            window.SessionId(), [&](const CCdpReply& reply) {
-                strResult = reply.m_result.value(QStringLiteral("result"))
-                                .toObject()
-                                .value(QStringLiteral("value"))
-                                .toString();
-                bDone = true;
-            });
-        QDeadlineTimer deadline(15000);
-        while (!bDone && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-        return strResult;
-    }
-
-    // Runs a script in a window's page as if the user did it (a click counts as a gesture).
-    void Run(const CCdpBrowserWindow& window, const QString& strScript)
-    {
-        m_pHost->Connection().Send(
-            QStringLiteral("Runtime.evaluate"),
-            {{QStringLiteral("expression"), strScript}, {QStringLiteral("userGesture"), true}},
-            window.SessionId());
-    }
+    CChromiumSite m_site;
+    CCdpBrowserHost* m_pHost = nullptr;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        qRegisterMetaType<CWindowRef>();
-        QVERIFY2(m_server.Start(), qPrintable(m_server.ErrorString()));
-        m_pChromium = std::make_unique<CHeadlessChromium>();
-        QVERIFY2(m_pChromium->Start(), qPrintable(m_pChromium->errorString()));
-        const QUrl url = m_pChromium->WebSocketUrl();
-        m_pHost = std::make_unique<CCdpBrowserHost>(
-            [url](bool) { return std::make_unique<CWebSocketTransport>(url); });
-        QSignalSpy connected(m_pHost.get(), &IBrowserHost::Connected);
-        m_pHost->Start();
-        QVERIFY(connected.wait(15000));
-        // The page the browser started with is found without asking.
-        QTRY_COMPARE_WITH_TIMEOUT(m_pHost->Windows().size(), 1, 15000);
-    }
-
-    void cleanupTestCase()
-    {
-        m_pHost.reset();
-        m_pChromium.reset();
+        QVERIFY2(m_site.Start(), qPrintable(m_site.errorString()));
+        m_pHost = &m_site.Host();
     }
 
     void endpointSetting()
     {
         QString strError;
-        QCOMPARE(CWebSocketTransport::ResolveEndpoint(m_pChromium->ActivePortFile(), strError),
-                 m_pChromium->WebSocketUrl());
+        QCOMPARE(CWebSocketTransport::ResolveEndpoint(m_site.Chromium().ActivePortFile(), strError),
+                 m_site.Chromium().WebSocketUrl());
         QVERIFY(CWebSocketTransport::ResolveEndpoint(QStringLiteral("ws://192.0.2.1:9222/devtools/browser/x"),
                                                      strError)
                     .isEmpty());
@@ -169,19 +102,19 @@ private Q_SLOTS:
     // its completion and its title.
     void linkEvents()
     {
-        const auto pWindow = OpenWindow(QStringLiteral("a.html"));
+        const auto pWindow = m_site.OpenWindow(QStringLiteral("a.html"));
         QVERIFY(pWindow);
         QTRY_COMPARE_WITH_TIMEOUT(pWindow->LocationName(), QStringLiteral("Page A"), 15000);
         CEventLog log(*pWindow);
-        Run(*pWindow, QStringLiteral("document.getElementById('next').click()"));
+        m_site.Run(*pWindow, QStringLiteral("document.getElementById('next').click()"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            log.m_lines.contains(QStringLiteral("complete top ") + Page(QStringLiteral("b.html"))), 15000);
+            log.m_lines.contains(QStringLiteral("complete top ") + m_site.Page(QStringLiteral("b.html"))), 15000);
         QTRY_COMPARE(pWindow->LocationName(), QStringLiteral("Page B"));
         const QStringList expected = {QStringLiteral("before top %1 leaving %2 cause %3")
-                                          .arg(Page(QStringLiteral("b.html")), Page(QStringLiteral("a.html")))
+                                          .arg(m_site.Page(QStringLiteral("b.html")), m_site.Page(QStringLiteral("a.html")))
                                           .arg(int(ENavigationCause::Link)),
-                                      QStringLiteral("navigated top ") + Page(QStringLiteral("b.html")),
-                                      QStringLiteral("complete top ") + Page(QStringLiteral("b.html"))};
+                                      QStringLiteral("navigated top ") + m_site.Page(QStringLiteral("b.html")),
+                                      QStringLiteral("complete top ") + m_site.Page(QStringLiteral("b.html"))};
         QCOMPARE(
             log.Only({QStringLiteral("before"), QStringLiteral("navigated"), QStringLiteral("complete")}),
             expected);
@@ -205,12 +138,12 @@ private Q_SLOTS:
         QFETCH(QString, script);
         QFETCH(int, cause);
         // A page before the form, so that there is a page to go back to.
-        const auto pWindow = OpenWindow(QStringLiteral("a.html"));
+        const auto pWindow = m_site.OpenWindow(QStringLiteral("a.html"));
         QVERIFY(pWindow);
-        QVERIFY(pWindow->Navigate({Page(QStringLiteral("form.html")), 0, {}, {}, {}}));
+        QVERIFY(pWindow->Navigate({m_site.Page(QStringLiteral("form.html")), 0, {}, {}, {}}));
         QTRY_COMPARE_WITH_TIMEOUT(
-            Evaluate(*pWindow, QStringLiteral("location.href + ' ' + document.readyState")),
-            Page(QStringLiteral("form.html")) + QStringLiteral(" complete"), 15000);
+            m_site.Evaluate(*pWindow, QStringLiteral("location.href + ' ' + document.readyState")),
+            m_site.Page(QStringLiteral("form.html")) + QStringLiteral(" complete"), 15000);
         int nCause = -1;
         QString strLeaving;
         const QMetaObject::Connection connection =
@@ -219,34 +152,34 @@ private Q_SLOTS:
                 strLeaving = pWindow->LocationUrl();
             });
         if (script.isEmpty())
-            QVERIFY(pWindow->Navigate({Page(QStringLiteral("c.html")), 0, {}, {}, {}}));
+            QVERIFY(pWindow->Navigate({m_site.Page(QStringLiteral("c.html")), 0, {}, {}, {}}));
         else
-            Run(*pWindow, script);
+            m_site.Run(*pWindow, script);
         QTRY_VERIFY_WITH_TIMEOUT(nCause != -1, 15000);
         disconnect(connection);
         QCOMPARE(nCause, cause);
-        QCOMPARE(strLeaving, Page(QStringLiteral("form.html")));
+        QCOMPARE(strLeaving, m_site.Page(QStringLiteral("form.html")));
     }
 
     // Frames of the page's own origin and of another origin (a process of its own) report their
     // completion as frames; the top frame completes last.
     void frames()
     {
-        const auto pWindow = OpenWindow(QStringLiteral("index.html"));
+        const auto pWindow = m_site.OpenWindow(QStringLiteral("index.html"));
         QVERIFY(pWindow);
         CEventLog log(*pWindow);
-        QVERIFY(pWindow->Navigate({Page(QStringLiteral("frames.html")), 0, {}, {}, {}}));
+        QVERIFY(pWindow->Navigate({m_site.Page(QStringLiteral("frames.html")), 0, {}, {}, {}}));
         QTRY_VERIFY_WITH_TIMEOUT(
-            log.m_lines.contains(QStringLiteral("complete top ") + Page(QStringLiteral("frames.html"))),
+            log.m_lines.contains(QStringLiteral("complete top ") + m_site.Page(QStringLiteral("frames.html"))),
             15000);
-        const QString strSame = QStringLiteral("complete frame ") + Page(QStringLiteral("frame.html"));
+        const QString strSame = QStringLiteral("complete frame ") + m_site.Page(QStringLiteral("frame.html"));
         const QString strCross =
             QStringLiteral("complete frame ") +
-            m_server.Url(QStringLiteral("frame.html"), CFixtureServer::EHost::Localhost).toString();
+            m_site.Server().Url(QStringLiteral("frame.html"), CFixtureServer::EHost::Localhost).toString();
         QTRY_VERIFY_WITH_TIMEOUT(log.m_lines.contains(strCross), 15000);
         QVERIFY2(log.m_lines.contains(strSame), qPrintable(log.m_lines.join(u'\n')));
         QVERIFY(log.IndexOf(strSame) <
-                log.IndexOf(QStringLiteral("complete top ") + Page(QStringLiteral("frames.html"))));
+                log.IndexOf(QStringLiteral("complete top ") + m_site.Page(QStringLiteral("frames.html"))));
         QCOMPARE(pWindow->Frames().size(), 3);
         QVERIFY(pWindow->Frames().first().m_bTop);
     }
@@ -255,18 +188,18 @@ private Q_SLOTS:
     // another origin navigates the window itself.
     void framesNavigate()
     {
-        const auto pWindow = OpenWindow(QStringLiteral("frames.html"));
+        const auto pWindow = m_site.OpenWindow(QStringLiteral("frames.html"));
         QVERIFY(pWindow);
         QTRY_COMPARE_WITH_TIMEOUT(pWindow->Frames().size(), 3, 15000);
         CEventLog log(*pWindow);
-        Run(*pWindow,
+        m_site.Run(*pWindow,
             QStringLiteral("document.getElementById('same').contentDocument.getElementById('self').click()"));
-        const QString strSameNext = Page(QStringLiteral("frame-next.html"));
+        const QString strSameNext = m_site.Page(QStringLiteral("frame-next.html"));
         QTRY_VERIFY_WITH_TIMEOUT(log.m_lines.contains(QStringLiteral("complete frame ") + strSameNext),
                                  15000);
         QVERIFY2(log.m_lines.first().startsWith(QStringLiteral("before frame ") + strSameNext),
                  qPrintable(log.m_lines.join(u'\n')));
-        QCOMPARE(pWindow->LocationUrl(), Page(QStringLiteral("frames.html")));
+        QCOMPARE(pWindow->LocationUrl(), m_site.Page(QStringLiteral("frames.html")));
 
         // The cross-origin frame is reached through its own session.
         const CFrame cross = pWindow->Frames().last();
@@ -289,18 +222,18 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(bClicked, 15000);
         // Its relative link is of the frame's origin.
         const QString strTop =
-            m_server.Url(QStringLiteral("b.html"), CFixtureServer::EHost::Localhost).toString();
+            m_site.Server().Url(QStringLiteral("b.html"), CFixtureServer::EHost::Localhost).toString();
         QTRY_VERIFY2_WITH_TIMEOUT(log.m_lines.contains(QStringLiteral("complete top ") + strTop),
                                   qPrintable(log.m_lines.join(u'\n')), 15000);
         QVERIFY2(log.m_lines.first().startsWith(QStringLiteral("before top ") + strTop +
                                                 QStringLiteral(" leaving ") +
-                                                Page(QStringLiteral("frames.html"))),
+                                                m_site.Page(QStringLiteral("frames.html"))),
                  qPrintable(log.m_lines.join(u'\n')));
     }
 
     void windowCommands()
     {
-        const auto pWindow = OpenWindow(QStringLiteral("a.html"));
+        const auto pWindow = m_site.OpenWindow(QStringLiteral("a.html"));
         QVERIFY(pWindow);
         QTRY_VERIFY_WITH_TIMEOUT(!pWindow->Bounds().isEmpty(), 15000);
         QSignalSpy failed(pWindow.get(), &IBrowserWindow::CommandFailed);
@@ -308,33 +241,33 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(pWindow->Bounds(), QRect(40, 50, 700, 500), 15000);
         QVERIFY(pWindow->BringToFront());
         QVERIFY(pWindow->GoHome());
-        QTRY_VERIFY_WITH_TIMEOUT(pWindow->LocationUrl() != Page(QStringLiteral("a.html")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(pWindow->LocationUrl() != m_site.Page(QStringLiteral("a.html")), 15000);
         QCOMPARE(failed.count(), 0);
     }
 
     void sameDocument()
     {
-        const auto pWindow = OpenWindow(QStringLiteral("hash.html"));
+        const auto pWindow = m_site.OpenWindow(QStringLiteral("hash.html"));
         QVERIFY(pWindow);
         CEventLog log(*pWindow);
-        Run(*pWindow, QStringLiteral("document.getElementById('to-one').click()"));
+        m_site.Run(*pWindow, QStringLiteral("document.getElementById('to-one').click()"));
         QTRY_VERIFY_WITH_TIMEOUT(!log.Only({QStringLiteral("within")}).isEmpty(), 15000);
-        Run(*pWindow, QStringLiteral("document.getElementById('push').click()"));
+        m_site.Run(*pWindow, QStringLiteral("document.getElementById('push').click()"));
         QTRY_COMPARE_WITH_TIMEOUT(log.Only({QStringLiteral("within")}).size(), 2, 15000);
         QCOMPARE(log.Only({QStringLiteral("before"), QStringLiteral("navigated")}), QStringList());
-        QCOMPARE(pWindow->LocationUrl(), Page(QStringLiteral("hash.html?pushed=1")));
+        QCOMPARE(pWindow->LocationUrl(), m_site.Page(QStringLiteral("hash.html?pushed=1")));
     }
 
     void titles()
     {
-        const auto pWindow = OpenWindow(QStringLiteral("title-change.html?ms=300"));
+        const auto pWindow = m_site.OpenWindow(QStringLiteral("title-change.html?ms=300"));
         QVERIFY(pWindow);
         QTRY_COMPARE_WITH_TIMEOUT(pWindow->LocationName(), QStringLiteral("Title after"), 15000);
-        QVERIFY(pWindow->Navigate({Page(QStringLiteral("title-zh.html")), 0, {}, {}, {}}));
+        QVERIFY(pWindow->Navigate({m_site.Page(QStringLiteral("title-zh.html")), 0, {}, {}, {}}));
         QTRY_COMPARE_WITH_TIMEOUT(pWindow->LocationName(), QStringLiteral("中文标题"), 15000);
         // A page without a title changes the window's title too: to its address.
         QSignalSpy changes(pWindow.get(), &IBrowserWindow::TitleChange);
-        const QString strUntitled = Page(QStringLiteral("title-none.html"));
+        const QString strUntitled = m_site.Page(QStringLiteral("title-none.html"));
         QVERIFY(pWindow->Navigate({strUntitled, 0, {}, {}, {}}));
         QTRY_VERIFY_WITH_TIMEOUT(!changes.isEmpty() && changes.last().first().toString() == strUntitled,
                                  15000);
@@ -345,20 +278,20 @@ private Q_SLOTS:
     // and reports from frames are ignored.
     void badTitleReports()
     {
-        const auto pWindow = OpenWindow(QStringLiteral("frames.html"));
+        const auto pWindow = m_site.OpenWindow(QStringLiteral("frames.html"));
         QVERIFY(pWindow);
         QTRY_COMPARE_WITH_TIMEOUT(pWindow->LocationName(), QStringLiteral("Frames"), 15000);
-        Run(*pWindow, QStringLiteral("window.__twinoraTitle(12345)"));
-        Run(*pWindow, QStringLiteral("window.__twinoraTitle('x'.repeat(100000))"));
-        Run(*pWindow, QStringLiteral("frames[0].__twinoraTitle && frames[0].__twinoraTitle('from a frame')"));
-        Run(*pWindow, QStringLiteral("document.title = 'Real title'"));
+        m_site.Run(*pWindow, QStringLiteral("window.__twinoraTitle(12345)"));
+        m_site.Run(*pWindow, QStringLiteral("window.__twinoraTitle('x'.repeat(100000))"));
+        m_site.Run(*pWindow, QStringLiteral("frames[0].__twinoraTitle && frames[0].__twinoraTitle('from a frame')"));
+        m_site.Run(*pWindow, QStringLiteral("document.title = 'Real title'"));
         QTRY_COMPARE_WITH_TIMEOUT(pWindow->LocationName(), QStringLiteral("Real title"), 15000);
     }
 
     // A page that opens a window: the opener hears of it before the window is reported.
     void newWindow()
     {
-        const auto pWindow = OpenWindow(QStringLiteral("popup.html"));
+        const auto pWindow = m_site.OpenWindow(QStringLiteral("popup.html"));
         QVERIFY(pWindow);
         QStringList order;
         QString strOpener;
@@ -367,9 +300,9 @@ private Q_SLOTS:
             order << QStringLiteral("new window");
             strOpener = event.m_strOpenerId;
         });
-        connect(m_pHost.get(), &IBrowserHost::WindowOpened, &scope,
+        connect(m_pHost, &IBrowserHost::WindowOpened, &scope,
                 [&](const CWindowRef&) { order << QStringLiteral("opened"); });
-        Run(*pWindow, QStringLiteral("document.getElementById('open').click()"));
+        m_site.Run(*pWindow, QStringLiteral("document.getElementById('open').click()"));
         QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, 15000);
         QCOMPARE(order, (QStringList{QStringLiteral("new window"), QStringLiteral("opened")}));
         QCOMPARE(strOpener, pWindow->Id());
@@ -377,27 +310,27 @@ private Q_SLOTS:
 
     void quit()
     {
-        const auto pWindow = OpenWindow(QStringLiteral("a.html"));
+        const auto pWindow = m_site.OpenWindow(QStringLiteral("a.html"));
         QVERIFY(pWindow);
         QSignalSpy closed(pWindow.get(), &IBrowserWindow::Closed);
-        QSignalSpy closedByHost(m_pHost.get(), &IBrowserHost::WindowClosed);
+        QSignalSpy closedByHost(m_pHost, &IBrowserHost::WindowClosed);
         QVERIFY(pWindow->Quit());
         QVERIFY(closed.wait(15000));
         QTRY_COMPARE(closedByHost.count(), 1);
         QVERIFY(!pWindow->IsOpen());
-        QVERIFY(!pWindow->Navigate({Page(QStringLiteral("b.html")), 0, {}, {}, {}}));
-        QCOMPARE(pWindow->LocationUrl(), Page(QStringLiteral("a.html")));
+        QVERIFY(!pWindow->Navigate({m_site.Page(QStringLiteral("b.html")), 0, {}, {}, {}}));
+        QCOMPARE(pWindow->LocationUrl(), m_site.Page(QStringLiteral("a.html")));
     }
 
     // Last: a browser that dies takes every window with it, and the host says so.
     void browserDies()
     {
-        QVERIFY(OpenWindow(QStringLiteral("b.html")));
+        QVERIFY(m_site.OpenWindow(QStringLiteral("b.html")));
         const QList<CWindowRef> windows = m_pHost->Windows();
         QVERIFY(windows.size() >= 2);
-        QSignalSpy disconnected(m_pHost.get(), &IBrowserHost::Disconnected);
-        QSignalSpy closed(m_pHost.get(), &IBrowserHost::WindowClosed);
-        m_pChromium->Kill();
+        QSignalSpy disconnected(m_pHost, &IBrowserHost::Disconnected);
+        QSignalSpy closed(m_pHost, &IBrowserHost::WindowClosed);
+        m_site.Chromium().Kill();
         QVERIFY(disconnected.wait(15000));
         QCOMPARE(closed.count(), windows.size());
         for (const CWindowRef& pWindow : windows)
