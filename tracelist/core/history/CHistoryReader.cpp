@@ -153,6 +153,7 @@ public:
     QString m_strFault;
     qint64 m_nOffset = -1;
     bool m_bReadError = false;
+    bool m_bForeign = false; // not a history file at all
 
 private:
     bool Have(std::size_t nBytes) const { return static_cast<std::size_t>(m_pEnd - m_p) >= nBytes; }
@@ -188,6 +189,7 @@ private:
         m_p += 4;
         return n;
     }
+    bool IsForeign() const;
     // The common cases inline; everything else, errors included, out of line.
     bool SkipText(std::size_t nRecord, EField eField)
     {
@@ -262,6 +264,10 @@ bool CHistoryParser::Run(CLinkTree& tree)
         tree.Adopt(nullptr, nullptr, nullptr, 0, 0);
         return true;
     }
+    if (IsForeign()) {
+        m_bForeign = true;
+        return Fail(0, QString());
+    }
     if (!Have(4))
         return Fail(4, QStringLiteral("the file ends inside the first-root index"));
     const auto nFirstRoot = static_cast<std::int32_t>(TakeU32());
@@ -333,6 +339,23 @@ bool CHistoryParser::Run(CLinkTree& tree)
     pBlock->pBytes = m_source.Release();
     tree.Adopt(std::move(pBlock), m_pNodes, m_pLastRoot, nRootCount, m_nRecords);
     return true;
+}
+
+// A history's header can be cut short or damaged, but every writer gives a non-empty history a
+// first-root index of 0 (or -1 with no records) and a record count that fits the file. A file
+// with neither (text, an image: anything else the user may open by mistake) is some other kind
+// of file, and naming a byte where it is "damaged" would only mislead. m_p is at the index.
+bool CHistoryParser::IsForeign() const
+{
+    const std::size_t nHave = std::min<std::size_t>(static_cast<std::size_t>(m_pEnd - m_p), 4);
+    if (nHave == 0)
+        return false; // as much a cut history as anything else
+    const auto cFirst = static_cast<unsigned char>(m_p[0]);
+    if ((cFirst == 0x00 || cFirst == 0xFF) &&
+        std::all_of(m_p, m_p + nHave, [cFirst](char c) { return static_cast<unsigned char>(c) == cFirst; }))
+        return false;
+    return !Have(8) ||
+           Format::U32At(m_p + 4) > (m_source.Size() - Format::HeaderSize) / Format::MinRecordSize;
 }
 
 bool CHistoryParser::SkipLongText(std::size_t nRecord, EField eField)
@@ -550,6 +573,10 @@ bool CHistoryReader::Parse(CHistorySource& source, CLinkTree& tree)
     if (parser.m_bReadError)
         return FailIo(parser.m_strFault);
     m_nErrorOffset = parser.m_nOffset;
+    if (parser.m_bForeign) {
+        m_strError = QStringLiteral("The file is not a Tracelist history file.");
+        return false;
+    }
     m_strError = QStringLiteral("The history file is damaged at byte %1: %2.")
                      .arg(parser.m_nOffset)
                      .arg(parser.m_strFault);
