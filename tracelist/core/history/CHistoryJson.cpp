@@ -216,7 +216,7 @@ void CJsonWriter::Text(const Format::SText& text)
 
 // ---- import ----------------------------------------------------------------------------------
 
-struct SText
+struct SOwnedText
 {
     QByteArray bytes;
     ETextForm eForm = ETextForm::Short;
@@ -224,7 +224,7 @@ struct SText
 
 struct SRecord
 {
-    SText texts[Format::TextCount];
+    SOwnedText texts[Format::TextCount];
     Format::SRecordNumbers numbers;
 
     Format::SRecord View() const

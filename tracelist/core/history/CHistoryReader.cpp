@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QIODevice>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
