@@ -27,7 +27,8 @@ QByteArray Export(CHistoryJson& json, const QByteArray& history)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    Require(json.Export(QByteArrayView(history), buffer), "its own history not exported:", json.ErrorString());
+    Require(json.Export(QByteArrayView(history), buffer),
+            "its own history not exported:", json.ErrorString());
     return buffer.data();
 }
 

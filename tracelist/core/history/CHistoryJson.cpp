@@ -222,7 +222,7 @@ struct SOwnedText
     ETextForm eForm = ETextForm::Short;
 };
 
-struct SRecord
+struct SImportedRecord
 {
     SOwnedText texts[Format::TextCount];
     Format::SRecordNumbers numbers;
@@ -301,7 +301,7 @@ private:
 
     CJsonTokenizer m_tokens;
     std::vector<SFrame> m_frames;
-    std::vector<SRecord> m_records;
+    std::vector<SImportedRecord> m_records;
     std::uint32_t m_nRootCount = 0;
     QByteArray m_trailing;
 };
@@ -431,7 +431,7 @@ bool CJsonImport::BeginLink()
         return FailHere(QStringLiteral("a history holds at most 2147483647 links"));
     const auto nIndex = static_cast<std::int32_t>(m_records.size());
     SFrame& list = m_frames.back();
-    SRecord& record = m_records.emplace_back();
+    SImportedRecord& record = m_records.emplace_back();
     record.numbers.nParent = list.nLink;
     record.numbers.nPrev = list.nLastChild;
     if (list.nLastChild >= 0)
@@ -455,7 +455,7 @@ bool CJsonImport::LinkKey()
         return FailHere(QStringLiteral("the key %1 appears twice in a link").arg(Quoted(key)));
     frame.nSeen |= 1u << nKey;
     const std::int32_t nLink = frame.nLink;
-    SRecord& record = m_records[static_cast<std::size_t>(nLink)];
+    SImportedRecord& record = m_records[static_cast<std::size_t>(nLink)];
 
     if (const int nText = TextOfKey(nKey); nText >= 0) {
         const EToken eToken = Next();
@@ -595,13 +595,13 @@ QByteArray CJsonImport::Serialize() const
         header = {m_nRootCount, m_records.empty() ? -1 : 0, static_cast<std::uint32_t>(m_records.size())};
     std::size_t nSize = Format::HeaderSizeOf(header) + static_cast<std::size_t>(m_trailing.size());
     if (m_nRootCount != 0) {
-        for (const SRecord& record : m_records)
+        for (const SImportedRecord& record : m_records)
             nSize += Format::EncodedSize(record.View());
     }
     QByteArray bytes(static_cast<qsizetype>(nSize), Qt::Uninitialized);
     char* p = Format::EncodeHeader(bytes.data(), header);
     if (m_nRootCount != 0) {
-        for (const SRecord& record : m_records)
+        for (const SImportedRecord& record : m_records)
             p = Format::EncodeRecord(p, record.View());
     }
     if (!m_trailing.isEmpty())
