@@ -488,9 +488,9 @@ private Q_SLOTS:
         const QString strForeign = QStringLiteral("The file is not a Tracelist history file.");
         QTest::newRow("text") << QByteArray("Visited pages:\nhttp://example.org/\n") << strForeign;
         QTest::newRow("short text") << QByteArray("hello\n") << strForeign;
-        QTest::newRow("PNG") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x00\x10", 24)
+        QTest::newRow("PNG") << QByteArray::fromHex("89504e470d0a1a0a0000000d494844520000001000000010")
                              << strForeign;
-        QTest::newRow("JPEG") << QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00", 14) << strForeign;
+        QTest::newRow("JPEG") << QByteArray::fromHex("ffd8ffe000104a46494600010100") << strForeign;
         QTest::newRow("cut inside the root count")
             << QByteArray("hi\n") << "damaged at byte 0: the file ends inside the root count";
         QTest::newRow("cut inside the first-root index")

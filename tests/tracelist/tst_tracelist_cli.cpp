@@ -139,7 +139,7 @@ private Q_SLOTS:
             << "not a Tracelist history file";
         QTest::newRow("print: a PNG")
             << "--print"
-            << "image.png" << QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16)
+            << "image.png" << QByteArray::fromHex("89504e470d0a1a0a0000000d49484452")
             << "not a Tracelist history file";
         QTest::newRow("json: missing") << "--export-json"
                                        << "none.tlg" << QByteArray() << "cannot open it";
