@@ -478,6 +478,54 @@ private Q_SLOTS:
                  qPrintable(reader.ErrorString()));
     }
 
+    // Another kind of file opened by mistake is named as such; a history's own header, even cut
+    // or with a wrong field, still gets the byte where it goes wrong. Read from memory and from
+    // disk, where the reader sees the file a chunk at a time.
+    void otherFilesAreNoHistory_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("message");
+        const QString strForeign = QStringLiteral("The file is not a Tracelist history file.");
+        QTest::newRow("text") << QByteArray("Visited pages:\nhttp://example.org/\n") << strForeign;
+        QTest::newRow("short text") << QByteArray("hello\n") << strForeign;
+        QTest::newRow("PNG") << QByteArray::fromHex("89504e470d0a1a0a0000000d494844520000001000000010")
+                             << strForeign;
+        QTest::newRow("JPEG") << QByteArray::fromHex("ffd8ffe000104a46494600010100") << strForeign;
+        QTest::newRow("cut inside the root count")
+            << QByteArray("hi\n") << "damaged at byte 0: the file ends inside the root count";
+        QTest::newRow("cut inside the first-root index")
+            << CBytes().U32(3).Get().append("\0\0", 2)
+            << "damaged at byte 4: the file ends inside the first-root index";
+        QTest::newRow("cut inside the records")
+            << StandardFile().left(100)
+            << "damaged at byte 8: the record count 7 needs at least 322 bytes, but only 88 follow";
+        QTest::newRow("first root wrong, records that fit")
+            << CBytes().U32(1).U32(0x41414141u).U32(0).Get()
+            << "damaged at byte 4: the first root is link 1094795585 instead of none";
+    }
+    void otherFilesAreNoHistory()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString strPath = dir.filePath(QStringLiteral("picked.tlg"));
+        {
+            QFile file(strPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(contents), contents.size());
+        }
+        for (const bool bFromDisk : {false, true}) {
+            CLinkTree tree;
+            Add(tree, nullptr, QStringLiteral("kept"));
+            CHistoryReader reader;
+            QVERIFY(
+                !(bFromDisk ? reader.ReadFile(strPath, tree) : reader.Read(QByteArrayView(contents), tree)));
+            QVERIFY2(reader.ErrorString().contains(message), qPrintable(reader.ErrorString()));
+            QVERIFY(reader.ErrorOffset() >= 0);
+            QCOMPARE(Urls(tree, nullptr), QStringList{QStringLiteral("kept")});
+        }
+    }
+
     // A root count with no records says nothing is there, whatever the count.
     void rootCountWithoutRecords()
     {

@@ -46,6 +46,15 @@ private Q_SLOTS:
             QVERIFY2(run.out.contains(szOption), szOption);
     }
 
+    void version()
+    {
+        const SRun run = RunTracelist({QStringLiteral("--version")});
+        QCOMPARE(run.nExit, 0);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out, QByteArray("tracelist " TWINORA_VERSION "\n"));
+        QVERIFY(RunTracelist({QStringLiteral("--help")}).out.contains("--version"));
+    }
+
     void usageErrors_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -57,6 +66,8 @@ private Q_SLOTS:
         QTest::newRow("import with one file")
             << QStringList{u"--import-json"_s, u"a.json"_s} << "takes two files";
         QTest::newRow("help with arguments") << QStringList{u"--help"_s, u"x"_s} << "takes no arguments";
+        QTest::newRow("version with arguments")
+            << QStringList{u"--version"_s, u"x"_s} << "--version takes no arguments";
     }
     void usageErrors()
     {
@@ -122,6 +133,14 @@ private Q_SLOTS:
                                          << "cut.tlg" << truncated << "damaged at byte";
         QTest::newRow("html: truncated") << "--export-html"
                                          << "cut.tlg" << truncated << "damaged at byte";
+        QTest::newRow("json: a text file")
+            << "--export-json"
+            << "notes.txt" << QByteArray("Visited pages:\nhttp://example.org/\n")
+            << "not a Tracelist history file";
+        QTest::newRow("print: a PNG")
+            << "--print"
+            << "image.png" << QByteArray::fromHex("89504e470d0a1a0a0000000d49484452")
+            << "not a Tracelist history file";
         QTest::newRow("json: missing") << "--export-json"
                                        << "none.tlg" << QByteArray() << "cannot open it";
         QTest::newRow("html: missing") << "--export-html"

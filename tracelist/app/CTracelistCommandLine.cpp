@@ -121,6 +121,7 @@ QString CTracelistCommandLine::HelpText()
         "  --export-html FILE.tlg           print the history as a page of nested lists, which a\n"
         "                                   browser opens or imports as bookmarks\n"
         "  -h, --help                       print this help\n"
+        "  --version                        print the program's version\n"
         "\n"
         "--record watches the browsers that run (the suite's, and the one Browser/RemoteDebugging\n"
         "names) and never starts one; it says on standard output what it does. Without --output\n"
@@ -154,6 +155,12 @@ int CTracelistCommandLine::Run(const QStringList& args, QIODevice& out, QIODevic
         if (args.size() != 1)
             return Usage(QStringLiteral("%1 takes no arguments").arg(strOption), err);
         Print(out, HelpText());
+        return kExitOk;
+    }
+    if (strOption == u"--version") {
+        if (args.size() != 1)
+            return Usage(QStringLiteral("--version takes no arguments"), err);
+        Print(out, QStringLiteral("tracelist " TWINORA_VERSION "\n"));
         return kExitOk;
     }
     if (strOption == u"--export-json" || strOption == u"--export-html") {

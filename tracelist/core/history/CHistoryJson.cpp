@@ -7,11 +7,11 @@
 #include "tracelist/core/history/HistoryFormat.h"
 
 #include <QIODevice>
-#include <QtEndian>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -21,43 +21,16 @@ namespace Format = HistoryFormat;
 
 namespace {
 
-// The three length prefixes a text can be stored with.
-enum class EForm : std::uint8_t
-{
-    Short,  // one byte
-    Medium, // 0xFF and two bytes
-    Long,   // 0xFF, 0xFFFF and four bytes
-};
+using ETextForm = Format::ETextForm;
 
-EForm ShortestForm(std::uint64_t nSize)
-{
-    if (nSize < Format::ShortLengthLimit)
-        return EForm::Short;
-    return nSize < Format::MediumLengthLimit ? EForm::Medium : EForm::Long;
-}
-
-// The longest text each form can announce; a two-byte 0xFFFF would announce the long form.
-std::uint64_t FormLimit(EForm eForm)
+QByteArrayView FormName(ETextForm eForm)
 {
     switch (eForm) {
-    case EForm::Short:
-        return Format::ShortLengthLimit - 1;
-    case EForm::Medium:
-        return 0xFFFE;
-    case EForm::Long:
-        return Format::MaxTextSize;
-    }
-    return 0;
-}
-
-QByteArrayView FormName(EForm eForm)
-{
-    switch (eForm) {
-    case EForm::Short:
+    case ETextForm::Short:
         return "short";
-    case EForm::Medium:
+    case ETextForm::Medium:
         return "medium";
-    case EForm::Long:
+    case ETextForm::Long:
         return "long";
     }
     return {};
@@ -112,99 +85,27 @@ constexpr unsigned kRequiredLinkKeys = (1u << KeyChildren) - 1;
 
 // ---- export ----------------------------------------------------------------------------------
 
-struct SRawText
-{
-    QByteArrayView bytes;
-    EForm eForm;
-};
-
-// One record of a file the history reader has accepted, so every length is known to fit.
-struct SRawRecord
-{
-    SRawText texts[Format::TextCount];
-    std::int32_t nCreated;
-    std::int32_t nLastVisit;
-    std::int32_t nVisits;
-    std::int32_t nUserDescription;
-    std::int32_t nPrev;
-    std::int32_t nNext;
-    std::uint32_t nChildCount;
-    std::int32_t nParent;
-    std::int32_t nFirstChild;
-    std::uint32_t nExpanded;
-};
-
-std::uint32_t TakeU32(const char*& p)
-{
-    const auto n = qFromLittleEndian<quint32>(p);
-    p += 4;
-    return n;
-}
-
-std::int32_t TakeI32(const char*& p)
-{
-    return static_cast<std::int32_t>(TakeU32(p));
-}
-
-SRawText TakeText(const char*& p)
-{
-    EForm eForm = EForm::Short;
-    std::uint32_t nSize = static_cast<unsigned char>(*p++);
-    if (nSize == 0xFF) {
-        eForm = EForm::Medium;
-        nSize = qFromLittleEndian<quint16>(p);
-        p += 2;
-        if (nSize == 0xFFFF) {
-            eForm = EForm::Long;
-            nSize = TakeU32(p);
-        }
-    }
-    const SRawText text{QByteArrayView(p, static_cast<qsizetype>(nSize)), eForm};
-    p += nSize;
-    return text;
-}
-
-SRawRecord TakeRecord(const char*& p)
-{
-    SRawRecord record{};
-    for (std::size_t i = 0; i < 3; ++i)
-        record.texts[i] = TakeText(p);
-    record.nCreated = TakeI32(p);
-    record.nLastVisit = TakeI32(p);
-    record.nVisits = TakeI32(p);
-    for (std::size_t i = 3; i < 6; ++i)
-        record.texts[i] = TakeText(p);
-    record.nUserDescription = TakeI32(p);
-    record.nPrev = TakeI32(p);
-    record.nNext = TakeI32(p);
-    record.nChildCount = TakeU32(p);
-    record.nParent = TakeI32(p);
-    record.nFirstChild = TakeI32(p);
-    record.nExpanded = TakeU32(p);
-    return record;
-}
-
 // The fields of a link in the order the JSON gives them: a text of the record, or a number.
 struct SLinkField
 {
     EKey nKey;
     std::size_t nText;
-    qint64 (*pNumber)(const SRawRecord&);
+    qint64 (*pNumber)(const Format::SRecordNumbers&);
 };
 
 constexpr SLinkField kLinkFields[] = {
     {KeyURL, 0, nullptr},
     {KeyTitle, 1, nullptr},
     {KeyDescription, 2, nullptr},
-    {KeyCreated, 0, [](const SRawRecord& r) -> qint64 { return r.nCreated; }},
-    {KeyLastVisit, 0, [](const SRawRecord& r) -> qint64 { return r.nLastVisit; }},
-    {KeyVisits, 0, [](const SRawRecord& r) -> qint64 { return r.nVisits; }},
+    {KeyCreated, 0, [](const Format::SRecordNumbers& r) -> qint64 { return r.nCreated; }},
+    {KeyLastVisit, 0, [](const Format::SRecordNumbers& r) -> qint64 { return r.nLastVisit; }},
+    {KeyVisits, 0, [](const Format::SRecordNumbers& r) -> qint64 { return r.nVisits; }},
     {KeyExtra1, 3, nullptr},
     {KeyExtra2, 4, nullptr},
     {KeyExtra3, 5, nullptr},
-    {KeyUserDescription, 0, [](const SRawRecord& r) -> qint64 { return r.nUserDescription; }},
-    {KeyChildCount, 0, [](const SRawRecord& r) -> qint64 { return r.nChildCount; }},
-    {KeyExpanded, 0, [](const SRawRecord& r) -> qint64 { return r.nExpanded; }},
+    {KeyUserDescription, 0, [](const Format::SRecordNumbers& r) -> qint64 { return r.nUserDescription; }},
+    {KeyChildCount, 0, [](const Format::SRecordNumbers& r) -> qint64 { return r.nChildCount; }},
+    {KeyExpanded, 0, [](const Format::SRecordNumbers& r) -> qint64 { return r.nExpanded; }},
 };
 
 // Streams the JSON text to the device a megabyte at a time.
@@ -234,7 +135,7 @@ public:
     }
     void Number(qint64 nValue) { Raw(QByteArray::number(nValue)); }
     void String(QByteArrayView utf8);
-    void Text(const SRawText& text);
+    void Text(const Format::SText& text);
     void Base64(QByteArrayView bytes)
     {
         m_buffer.append('"');
@@ -293,10 +194,12 @@ void CJsonWriter::String(QByteArrayView utf8)
     FlushIfFull();
 }
 
-void CJsonWriter::Text(const SRawText& text)
+void CJsonWriter::Text(const Format::SText& text)
 {
-    const bool bUtf8 = IsStrictUtf8(text.bytes);
-    const bool bShortest = text.eForm == ShortestForm(static_cast<std::uint64_t>(text.bytes.size()));
+    // Qt's check is RFC 3629's (no overlong forms, no surrogates, nothing past U+10FFFF): such
+    // bytes survive any JSON reader unchanged.
+    const bool bUtf8 = text.bytes.isValidUtf8();
+    const bool bShortest = text.eForm == Format::ShortestForm(static_cast<std::uint64_t>(text.bytes.size()));
     if (bUtf8 && bShortest) {
         String(text.bytes);
         return;
@@ -313,25 +216,25 @@ void CJsonWriter::Text(const SRawText& text)
 
 // ---- import ----------------------------------------------------------------------------------
 
-struct SText
+struct SOwnedText
 {
     QByteArray bytes;
-    EForm eForm = EForm::Short;
+    ETextForm eForm = ETextForm::Short;
 };
 
-struct SRecord
+struct SImportedRecord
 {
-    SText texts[Format::TextCount];
-    std::int32_t nCreated = 0;
-    std::int32_t nLastVisit = 0;
-    std::int32_t nVisits = 0;
-    std::int32_t nUserDescription = 0;
-    std::uint32_t nChildCount = 0;
-    std::uint32_t nExpanded = 0;
-    std::int32_t nPrev = -1;
-    std::int32_t nNext = -1;
-    std::int32_t nParent = -1;
-    std::int32_t nFirstChild = -1;
+    SOwnedText texts[Format::TextCount];
+    Format::SRecordNumbers numbers;
+
+    Format::SRecord View() const
+    {
+        Format::SRecord record;
+        for (std::size_t i = 0; i < Format::TextCount; ++i)
+            record.texts[i] = {QByteArrayView(texts[i].bytes), texts[i].eForm};
+        record.numbers = numbers;
+        return record;
+    }
 };
 
 class CJsonImport final
@@ -398,7 +301,7 @@ private:
 
     CJsonTokenizer m_tokens;
     std::vector<SFrame> m_frames;
-    std::vector<SRecord> m_records;
+    std::vector<SImportedRecord> m_records;
     std::uint32_t m_nRootCount = 0;
     QByteArray m_trailing;
 };
@@ -528,13 +431,13 @@ bool CJsonImport::BeginLink()
         return FailHere(QStringLiteral("a history holds at most 2147483647 links"));
     const auto nIndex = static_cast<std::int32_t>(m_records.size());
     SFrame& list = m_frames.back();
-    SRecord& record = m_records.emplace_back();
-    record.nParent = list.nLink;
-    record.nPrev = list.nLastChild;
+    SImportedRecord& record = m_records.emplace_back();
+    record.numbers.nParent = list.nLink;
+    record.numbers.nPrev = list.nLastChild;
     if (list.nLastChild >= 0)
-        m_records[static_cast<std::size_t>(list.nLastChild)].nNext = nIndex;
+        m_records[static_cast<std::size_t>(list.nLastChild)].numbers.nNext = nIndex;
     else if (list.nLink >= 0)
-        m_records[static_cast<std::size_t>(list.nLink)].nFirstChild = nIndex;
+        m_records[static_cast<std::size_t>(list.nLink)].numbers.nFirstChild = nIndex;
     list.nLastChild = nIndex;
     m_frames.emplace_back(EFrame::Link, nIndex);
     return true;
@@ -552,7 +455,7 @@ bool CJsonImport::LinkKey()
         return FailHere(QStringLiteral("the key %1 appears twice in a link").arg(Quoted(key)));
     frame.nSeen |= 1u << nKey;
     const std::int32_t nLink = frame.nLink;
-    SRecord& record = m_records[static_cast<std::size_t>(nLink)];
+    SImportedRecord& record = m_records[static_cast<std::size_t>(nLink)];
 
     if (const int nText = TextOfKey(nKey); nText >= 0) {
         const EToken eToken = Next();
@@ -560,7 +463,7 @@ bool CJsonImport::LinkKey()
             const QByteArray& bytes = m_tokens.Value();
             if (static_cast<std::uint64_t>(bytes.size()) > Format::MaxTextSize)
                 return FailHere(QStringLiteral("%1 is longer than a history can store").arg(Quoted(key)));
-            record.texts[nText] = {bytes, ShortestForm(static_cast<std::uint64_t>(bytes.size()))};
+            record.texts[nText] = {bytes, Format::ShortestForm(static_cast<std::uint64_t>(bytes.size()))};
             return true;
         }
         if (eToken == EToken::BeginObject) {
@@ -590,22 +493,22 @@ bool CJsonImport::LinkKey()
         return false;
     switch (nKey) {
     case KeyCreated:
-        record.nCreated = static_cast<std::int32_t>(nValue);
+        record.numbers.nCreated = static_cast<std::int32_t>(nValue);
         break;
     case KeyLastVisit:
-        record.nLastVisit = static_cast<std::int32_t>(nValue);
+        record.numbers.nLastVisit = static_cast<std::int32_t>(nValue);
         break;
     case KeyVisits:
-        record.nVisits = static_cast<std::int32_t>(nValue);
+        record.numbers.nVisits = static_cast<std::int32_t>(nValue);
         break;
     case KeyUserDescription:
-        record.nUserDescription = static_cast<std::int32_t>(nValue);
+        record.numbers.nUserDescription = static_cast<std::int32_t>(nValue);
         break;
     case KeyChildCount:
-        record.nChildCount = static_cast<std::uint32_t>(nValue);
+        record.numbers.nChildCount = static_cast<std::uint32_t>(nValue);
         break;
     default:
-        record.nExpanded = static_cast<std::uint32_t>(nValue);
+        record.numbers.nExpanded = static_cast<std::uint32_t>(nValue);
         break;
     }
     return true;
@@ -668,14 +571,14 @@ bool CJsonImport::EndText()
     if ((frame.nSeen & 3u) == 0)
         return FailHere(QStringLiteral("a text needs \"text\" or \"base64\""));
     const auto nSize = static_cast<std::uint64_t>(frame.textBytes.size());
-    EForm eForm = ShortestForm(nSize);
+    ETextForm eForm = Format::ShortestForm(nSize);
     if (frame.form == "short")
-        eForm = EForm::Short;
+        eForm = ETextForm::Short;
     else if (frame.form == "medium")
-        eForm = EForm::Medium;
+        eForm = ETextForm::Medium;
     else if (frame.form == "long")
-        eForm = EForm::Long;
-    if (nSize > FormLimit(eForm)) {
+        eForm = ETextForm::Long;
+    if (nSize > Format::FormLimit(eForm)) {
         return FailHere(QStringLiteral("a text of %1 bytes does not fit the %2 form")
                             .arg(nSize)
                             .arg(QString::fromLatin1(FormName(eForm))));
@@ -687,61 +590,22 @@ bool CJsonImport::EndText()
 
 QByteArray CJsonImport::Serialize() const
 {
-    std::size_t nSize = Format::HeaderSize + static_cast<std::size_t>(m_trailing.size());
-    for (const SRecord& record : m_records) {
-        nSize += Format::FixedFieldsSize;
-        for (const SText& text : record.texts)
-            nSize += Format::MaxPrefixSize + static_cast<std::size_t>(text.bytes.size());
-    }
-    QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(nSize));
-    auto putU32 = [&bytes](std::uint32_t nValue) {
-        char raw[4];
-        qToLittleEndian<quint32>(nValue, raw);
-        bytes.append(raw, 4);
-    };
-    auto putI32 = [&putU32](std::int32_t nValue) { putU32(static_cast<std::uint32_t>(nValue)); };
-    auto putText = [&bytes, &putU32](const SText& text) {
-        const auto nLength = static_cast<std::uint32_t>(text.bytes.size());
-        if (text.eForm == EForm::Short) {
-            bytes.append(static_cast<char>(nLength));
-        } else {
-            bytes.append('\xFF');
-            const quint16 nWord =
-                text.eForm == EForm::Medium ? static_cast<quint16>(nLength) : quint16{0xFFFF};
-            char raw[2];
-            qToLittleEndian<quint16>(nWord, raw);
-            bytes.append(raw, 2);
-            if (text.eForm == EForm::Long)
-                putU32(nLength);
-        }
-        bytes.append(text.bytes);
-    };
-
-    putU32(m_nRootCount);
+    Format::SHeader header;
+    if (m_nRootCount != 0)
+        header = {m_nRootCount, m_records.empty() ? -1 : 0, static_cast<std::uint32_t>(m_records.size())};
+    std::size_t nSize = Format::HeaderSizeOf(header) + static_cast<std::size_t>(m_trailing.size());
     if (m_nRootCount != 0) {
-        putI32(m_records.empty() ? -1 : 0);
-        putU32(static_cast<std::uint32_t>(m_records.size()));
-        for (const SRecord& record : m_records) {
-            putText(record.texts[0]);
-            putText(record.texts[1]);
-            putText(record.texts[2]);
-            putI32(record.nCreated);
-            putI32(record.nLastVisit);
-            putI32(record.nVisits);
-            putText(record.texts[3]);
-            putText(record.texts[4]);
-            putText(record.texts[5]);
-            putI32(record.nUserDescription);
-            putI32(record.nPrev);
-            putI32(record.nNext);
-            putU32(record.nChildCount);
-            putI32(record.nParent);
-            putI32(record.nFirstChild);
-            putU32(record.nExpanded);
-        }
+        for (const SImportedRecord& record : m_records)
+            nSize += Format::EncodedSize(record.View());
     }
-    bytes.append(m_trailing);
+    QByteArray bytes(static_cast<qsizetype>(nSize), Qt::Uninitialized);
+    char* p = Format::EncodeHeader(bytes.data(), header);
+    if (m_nRootCount != 0) {
+        for (const SImportedRecord& record : m_records)
+            p = Format::EncodeRecord(p, record.View());
+    }
+    if (!m_trailing.isEmpty())
+        std::memcpy(p, m_trailing.constData(), static_cast<std::size_t>(m_trailing.size()));
     return bytes;
 }
 
@@ -765,7 +629,8 @@ bool CHistoryJson::Export(QByteArrayView history, QIODevice& out)
     CJsonWriter json(out);
     const char* p = history.data();
     const char* const pEnd = p + history.size();
-    const std::uint32_t nRootCount = TakeU32(p);
+    const std::uint32_t nRootCount = Format::U32At(p);
+    p += 4;
     json.Raw("{");
     json.Key(1, "rootCount");
     json.Number(nRootCount);
@@ -774,16 +639,17 @@ bool CHistoryJson::Export(QByteArrayView history, QIODevice& out)
     json.Raw("[");
     std::uint32_t nRecords = 0;
     if (nRootCount != 0) {
-        p += 4; // the first-root index, which the reader has checked
-        nRecords = TakeU32(p);
+        nRecords = Format::U32At(p + 4); // after the first-root index, which the reader has checked
+        p += 8;
     }
 
     // The links whose children are being written, innermost last. Pre-order means a record's
     // parent is one of them; those below it are complete.
     std::vector<std::int32_t> open;
     for (std::uint32_t i = 0; i < nRecords; ++i) {
-        const SRawRecord record = TakeRecord(p);
-        while (!open.empty() && open.back() != record.nParent) {
+        Format::SRecord record;
+        Format::DecodeRecord(p, record);
+        while (!open.empty() && open.back() != record.numbers.nParent) {
             open.pop_back();
             const int nLevel = 2 + 2 * static_cast<int>(open.size());
             json.NewLine(nLevel + 1);
@@ -792,20 +658,20 @@ bool CHistoryJson::Export(QByteArrayView history, QIODevice& out)
             json.Raw("}");
         }
         const int nLevel = 2 + 2 * static_cast<int>(open.size());
-        if (record.nPrev >= 0)
+        if (record.numbers.nPrev >= 0)
             json.Raw(",");
         json.NewLine(nLevel);
         json.Raw("{");
         for (const SLinkField& field : kLinkFields) {
             json.Key(nLevel + 1, kLinkKeys[field.nKey]);
             if (field.pNumber)
-                json.Number(field.pNumber(record));
+                json.Number(field.pNumber(record.numbers));
             else
                 json.Text(record.texts[field.nText]);
             json.Raw(",");
         }
         json.Key(nLevel + 1, kLinkKeys[KeyChildren]);
-        if (record.nFirstChild < 0) {
+        if (record.numbers.nFirstChild < 0) {
             json.Raw("[]");
             json.NewLine(nLevel);
             json.Raw("}");

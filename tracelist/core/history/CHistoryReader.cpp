@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QIODevice>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -153,6 +152,7 @@ public:
     QString m_strFault;
     qint64 m_nOffset = -1;
     bool m_bReadError = false;
+    bool m_bForeign = false; // not a history file at all
 
 private:
     bool Have(std::size_t nBytes) const { return static_cast<std::size_t>(m_pEnd - m_p) >= nBytes; }
@@ -184,10 +184,11 @@ private:
     }
     std::uint32_t TakeU32()
     {
-        const auto n = qFromLittleEndian<quint32>(m_p);
+        const std::uint32_t n = Format::U32At(m_p);
         m_p += 4;
         return n;
     }
+    bool IsForeign() const;
     // The common cases inline; everything else, errors included, out of line.
     bool SkipText(std::size_t nRecord, EField eField)
     {
@@ -201,16 +202,18 @@ private:
         return SkipLongText(nRecord, eField);
     }
     bool SkipLongText(std::size_t nRecord, EField eField);
-    bool TakeIndex(CLinkNode*& pLink, std::size_t nRecord, EField eField)
+    // pField is where the index is stored, for the message.
+    bool TakeIndex(CLinkNode*& pLink, std::int32_t nIndex, const char* pField, std::size_t nRecord,
+                   EField eField)
     {
         // -1 becomes 0 here, and every valid index one more: one comparison checks the range.
-        const std::uint32_t nPlusOne = TakeU32() + 1u;
+        const std::uint32_t nPlusOne = static_cast<std::uint32_t>(nIndex) + 1u;
         if (nPlusOne > m_nRecords) [[unlikely]]
-            return BadIndex(nRecord, eField);
+            return BadIndex(pField, nRecord, eField);
         pLink = nPlusOne == 0 ? nullptr : m_pNodes + (nPlusOne - 1);
         return true;
     }
-    Q_DECL_COLD_FUNCTION bool BadIndex(std::size_t nRecord, EField eField);
+    Q_DECL_COLD_FUNCTION bool BadIndex(const char* pField, std::size_t nRecord, EField eField);
     bool ReadRecord(CLinkNode& link, std::size_t nRecord);
     bool TruncatedFixed(std::size_t nRecord, std::initializer_list<EField> fields);
     bool Place(CLinkNode& link, std::size_t nRecord, CLinkTree& tree);
@@ -259,6 +262,10 @@ bool CHistoryParser::Run(CLinkTree& tree)
     if (nRootCount == 0) {
         tree.Adopt(nullptr, nullptr, nullptr, 0, 0);
         return true;
+    }
+    if (IsForeign()) {
+        m_bForeign = true;
+        return Fail(0, QString());
     }
     if (!Have(4))
         return Fail(4, QStringLiteral("the file ends inside the first-root index"));
@@ -333,23 +340,29 @@ bool CHistoryParser::Run(CLinkTree& tree)
     return true;
 }
 
+// A history's header can be cut short or damaged, but every writer gives a non-empty history a
+// first-root index of 0 (or -1 with no records) and a record count that fits the file. A file
+// with neither (text, an image: anything else the user may open by mistake) is some other kind
+// of file, and naming a byte where it is "damaged" would only mislead. m_p is at the index.
+bool CHistoryParser::IsForeign() const
+{
+    const std::size_t nHave = std::min<std::size_t>(static_cast<std::size_t>(m_pEnd - m_p), 4);
+    if (nHave == 0)
+        return false; // as much a cut history as anything else
+    const auto cFirst = static_cast<unsigned char>(m_p[0]);
+    if ((cFirst == 0x00 || cFirst == 0xFF) &&
+        std::all_of(m_p, m_p + nHave, [cFirst](char c) { return static_cast<unsigned char>(c) == cFirst; }))
+        return false;
+    return !Have(8) ||
+           Format::U32At(m_p + 4) > (m_source.Size() - Format::HeaderSize) / Format::MinRecordSize;
+}
+
 bool CHistoryParser::SkipLongText(std::size_t nRecord, EField eField)
 {
     const char* pField = m_p;
-    if (!Have(1))
+    std::uint32_t nSize = 0;
+    if (!Format::TakeLength(m_p, m_pEnd, nSize))
         return Truncated(pField, nRecord, eField);
-    std::uint32_t nSize = static_cast<unsigned char>(*m_p++);
-    if (nSize == 0xFF) {
-        if (!Have(2))
-            return Truncated(pField, nRecord, eField);
-        nSize = qFromLittleEndian<quint16>(m_p);
-        m_p += 2;
-        if (nSize == 0xFFFF) {
-            if (!Have(4))
-                return Truncated(pField, nRecord, eField);
-            nSize = TakeU32();
-        }
-    }
     if (!Have(nSize)) [[unlikely]] {
         if (MoreToCome())
             return false;
@@ -363,13 +376,12 @@ bool CHistoryParser::SkipLongText(std::size_t nRecord, EField eField)
     return true;
 }
 
-bool CHistoryParser::BadIndex(std::size_t nRecord, EField eField)
+bool CHistoryParser::BadIndex(const char* pField, std::size_t nRecord, EField eField)
 {
-    const auto nIndex = qFromLittleEndian<qint32>(m_p - 4);
-    return Fail(OffsetOf(m_p - 4), QStringLiteral("the %1 of %2 is %3, outside -1 to %4")
-                                       .arg(FieldName(eField), LinkName(nRecord))
-                                       .arg(nIndex)
-                                       .arg(m_nRecords - 1));
+    return Fail(OffsetOf(pField), QStringLiteral("the %1 of %2 is %3, outside -1 to %4")
+                                      .arg(FieldName(eField), LinkName(nRecord))
+                                      .arg(Format::I32At(pField))
+                                      .arg(m_nRecords - 1));
 }
 
 bool CHistoryParser::ReadRecord(CLinkNode& link, std::size_t nRecord)
@@ -379,31 +391,38 @@ bool CHistoryParser::ReadRecord(CLinkNode& link, std::size_t nRecord)
     if (!SkipText(nRecord, EField::URL) || !SkipText(nRecord, EField::Title) ||
         !SkipText(nRecord, EField::Description))
         return false;
-    if (!Have(12)) [[unlikely]]
+    if (!Have(Format::TimesSize)) [[unlikely]]
         return TruncatedFixed(nRecord, {EField::Created, EField::LastVisit, EField::Visits});
-    link.m_timeCreated = static_cast<LinkTime>(TakeU32());
-    link.m_timeLastVisit = static_cast<LinkTime>(TakeU32());
-    link.m_nVisits = static_cast<int>(TakeU32());
+    Format::SRecordNumbers numbers;
+    Format::DecodeTimes(m_p, numbers);
+    m_p += Format::TimesSize;
     if (!SkipText(nRecord, EField::Extra1) || !SkipText(nRecord, EField::Extra2) ||
         !SkipText(nRecord, EField::Extra3))
         return false;
-    if (!Have(28)) [[unlikely]] {
+    if (!Have(Format::TailSize)) [[unlikely]] {
         return TruncatedFixed(nRecord,
                               {EField::UserDescription, EField::Prev, EField::Next, EField::ChildCount,
                                EField::Parent, EField::FirstChild, EField::Expanded});
     }
-    link.m_bUserDescription = static_cast<int>(TakeU32());
+    const char* const pTail = m_p;
+    Format::DecodeTail(pTail, numbers);
+    m_p += Format::TailSize;
+    link.m_timeCreated = numbers.nCreated;
+    link.m_timeLastVisit = numbers.nLastVisit;
+    link.m_nVisits = numbers.nVisits;
+    link.m_bUserDescription = numbers.nUserDescription;
+    link.m_nChildCount = numbers.nChildCount;
+    link.m_bExpanded = numbers.nExpanded != 0;
     CLinkNode* pPrev = nullptr;
     CLinkNode* pNext = nullptr;
-    if (!TakeIndex(pPrev, nRecord, EField::Prev) || !TakeIndex(pNext, nRecord, EField::Next))
+    if (!TakeIndex(pPrev, numbers.nPrev, pTail + Format::PrevOffset, nRecord, EField::Prev) ||
+        !TakeIndex(pNext, numbers.nNext, pTail + Format::NextOffset, nRecord, EField::Next) ||
+        !TakeIndex(link.m_pParent, numbers.nParent, pTail + Format::ParentOffset, nRecord, EField::Parent) ||
+        !TakeIndex(link.m_pFirstChild, numbers.nFirstChild, pTail + Format::FirstChildOffset, nRecord,
+                   EField::FirstChild))
         return false;
     link.SetPrev(pPrev);
     link.SetNext(pNext);
-    link.m_nChildCount = TakeU32();
-    if (!TakeIndex(link.m_pParent, nRecord, EField::Parent) ||
-        !TakeIndex(link.m_pFirstChild, nRecord, EField::FirstChild))
-        return false;
-    link.m_bExpanded = TakeU32() != 0;
     return true;
 }
 
@@ -496,14 +515,10 @@ qint64 CHistoryParser::FieldOffset(std::size_t nRecord, std::size_t nFieldOffset
 {
     const char* p = m_pBegin + Format::HeaderSize;
     for (std::size_t i = 0;; ++i) {
-        for (int nText = 0; nText < 6; ++nText) {
-            if (nText == 3)
-                p += 12;
-            p += Format::TakeLength(p);
-        }
+        const char* pTail = Format::RecordTail(p);
         if (i == nRecord)
-            return OffsetOf(p) + 4 + static_cast<qint64>(nFieldOffset);
-        p += 28;
+            return OffsetOf(pTail) + static_cast<qint64>(nFieldOffset);
+        p = pTail + Format::TailSize;
     }
 }
 
@@ -557,6 +572,10 @@ bool CHistoryReader::Parse(CHistorySource& source, CLinkTree& tree)
     if (parser.m_bReadError)
         return FailIo(parser.m_strFault);
     m_nErrorOffset = parser.m_nOffset;
+    if (parser.m_bForeign) {
+        m_strError = QStringLiteral("The file is not a Tracelist history file.");
+        return false;
+    }
     m_strError = QStringLiteral("The history file is damaged at byte %1: %2.")
                      .arg(parser.m_nOffset)
                      .arg(parser.m_strFault);

@@ -16,8 +16,9 @@ class CLinkTree;
 // Reads a history file into a link forest. The whole file is checked before the tree is
 // touched: a file that is truncated, claims more records than it can hold, or whose index
 // fields do not describe exactly one forest in pre-order is refused as a whole, with one
-// message naming the fault and its byte offset, and the tree keeps what it had. On success the
-// tree's previous links are destroyed and replaced by the file's.
+// message naming the fault and its byte offset, and the tree keeps what it had. A file whose
+// header no history has (a text, an image) is refused as not being a history file at all. On
+// success the tree's previous links are destroyed and replaced by the file's.
 //
 // The loaded links keep their texts in the file's bytes (one buffer, one array of links), which
 // makes loading a large history cost little more than reading the file.
@@ -33,8 +34,8 @@ public:
 
     // Why the last read failed; empty after a success.
     QString ErrorString() const { return m_strError; }
-    // Where in the file the fault lies, or -1 when it is not a fault of the contents (the file
-    // could not be opened or read).
+    // Where in the file the fault lies (0 for a file that is no history), or -1 when it is not a
+    // fault of the contents (the file could not be opened or read).
     qint64 ErrorOffset() const { return m_nErrorOffset; }
 
 private:

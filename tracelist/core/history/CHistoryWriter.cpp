@@ -5,9 +5,6 @@
 
 #include <QIODevice>
 #include <QSaveFile>
-#include <QtEndian>
-
-#include <cstring>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -19,16 +16,9 @@ namespace Format = HistoryFormat;
 
 namespace {
 
-std::size_t PrefixSize(std::uint32_t nSize)
+std::int32_t IndexOf(const CLinkNode* pLink)
 {
-    if (nSize < Format::ShortLengthLimit)
-        return 1;
-    return nSize < Format::MediumLengthLimit ? 3 : 7;
-}
-
-std::uint32_t IndexOf(const CLinkNode* pLink)
-{
-    return pLink != nullptr ? static_cast<std::uint32_t>(pLink->GetIndex()) : 0xFFFFFFFFu;
+    return pLink != nullptr ? pLink->GetIndex() : -1;
 }
 
 } // namespace
@@ -50,28 +40,9 @@ public:
 private:
     bool Reserve(std::size_t nBytes);
     bool WriteDirect(const char* pData, std::size_t nSize);
-    void PutU32(std::uint32_t nValue)
-    {
-        qToLittleEndian<quint32>(nValue, m_pBuffer + m_nUsed);
-        m_nUsed += 4;
-    }
-    void PutPrefix(std::uint32_t nSize);
-    void PutText(QByteArrayView text)
-    {
-        const auto nSize = static_cast<std::uint32_t>(text.size());
-        PutPrefix(nSize);
-        if (nSize != 0) // an empty text has no bytes to point at
-            std::memcpy(m_pBuffer + m_nUsed, text.data(), nSize);
-        m_nUsed += nSize;
-    }
-    bool Text(QByteArrayView text);
-    bool U32(std::uint32_t nValue)
-    {
-        if (!Reserve(4))
-            return false;
-        PutU32(nValue);
-        return true;
-    }
+    bool Text(const Format::SText& text);
+    void Advance(char* pEnd) { m_nUsed = static_cast<std::size_t>(pEnd - m_pBuffer); }
+    char* Free() const { return m_pBuffer + m_nUsed; }
 
     void StartWriteback();
 
@@ -85,81 +56,73 @@ private:
 
 bool CHistoryWriterStream::Header(const CLinkTree& tree, int nLinks)
 {
-    if (tree.IsEmpty())
-        return U32(0); // also when roots were attached once: only the empty form says "empty"
-    return U32(tree.GetRootCount()) && U32(IndexOf(tree.GetFirstRoot())) &&
-           U32(static_cast<std::uint32_t>(nLinks));
+    Format::SHeader header;
+    // Also when roots were attached once: only the empty form says "empty".
+    if (!tree.IsEmpty())
+        header = {tree.GetRootCount(), IndexOf(tree.GetFirstRoot()), static_cast<std::uint32_t>(nLinks)};
+    if (!Reserve(Format::HeaderSizeOf(header)))
+        return false;
+    Advance(Format::EncodeHeader(Free(), header));
+    return true;
 }
 
 bool CHistoryWriterStream::Record(const CLinkNode& link)
 {
+    Format::SRecord record;
     QByteArrayView texts[Format::TextCount];
     link.GetAllTextBytes(texts);
-    std::size_t nSize = Format::FixedFieldsSize;
-    for (QByteArrayView text : texts)
-        nSize += PrefixSize(static_cast<std::uint32_t>(text.size())) + static_cast<std::size_t>(text.size());
+    for (std::size_t i = 0; i < Format::TextCount; ++i)
+        record.texts[i] = {texts[i], Format::ShortestForm(static_cast<std::uint64_t>(texts[i].size()))};
+    record.numbers = {
+        .nCreated = link.m_timeCreated,
+        .nLastVisit = link.m_timeLastVisit,
+        .nVisits = link.m_nVisits,
+        .nUserDescription = link.m_bUserDescription,
+        .nPrev = IndexOf(link.GetPrev()),
+        .nNext = IndexOf(link.GetNext()),
+        .nChildCount = link.m_nChildCount,
+        .nParent = IndexOf(link.m_pParent),
+        .nFirstChild = IndexOf(link.m_pFirstChild),
+        .nExpanded = link.m_bExpanded ? 1u : 0u,
+    };
 
+    const std::size_t nSize = Format::EncodedSize(record);
     if (nSize <= CHistoryWriter::BufferSize) {
-        // The common case: the whole record goes into the buffer without further checks.
+        // The common case: the whole record goes into the buffer at once.
         if (!Reserve(nSize))
             return false;
-        PutText(texts[0]);
-        PutText(texts[1]);
-        PutText(texts[2]);
-        PutU32(static_cast<std::uint32_t>(link.m_timeCreated));
-        PutU32(static_cast<std::uint32_t>(link.m_timeLastVisit));
-        PutU32(static_cast<std::uint32_t>(link.m_nVisits));
-        PutText(texts[3]);
-        PutText(texts[4]);
-        PutText(texts[5]);
-        PutU32(static_cast<std::uint32_t>(link.m_bUserDescription));
-    } else {
-        if (!Text(texts[0]) || !Text(texts[1]) || !Text(texts[2]) ||
-            !U32(static_cast<std::uint32_t>(link.m_timeCreated)) ||
-            !U32(static_cast<std::uint32_t>(link.m_timeLastVisit)) ||
-            !U32(static_cast<std::uint32_t>(link.m_nVisits)) || !Text(texts[3]) || !Text(texts[4]) ||
-            !Text(texts[5]) || !U32(static_cast<std::uint32_t>(link.m_bUserDescription)) || !Reserve(24))
+        Advance(Format::EncodeRecord(Free(), record));
+        return true;
+    }
+    for (std::size_t i = 0; i < Format::LeadingTextCount; ++i) {
+        if (!Text(record.texts[i]))
             return false;
     }
-    PutU32(IndexOf(link.GetPrev()));
-    PutU32(IndexOf(link.GetNext()));
-    PutU32(link.m_nChildCount);
-    PutU32(IndexOf(link.m_pParent));
-    PutU32(IndexOf(link.m_pFirstChild));
-    PutU32(link.m_bExpanded ? 1 : 0);
+    if (!Reserve(Format::TimesSize))
+        return false;
+    Advance(Format::EncodeTimes(Free(), record.numbers));
+    for (std::size_t i = Format::LeadingTextCount; i < Format::TextCount; ++i) {
+        if (!Text(record.texts[i]))
+            return false;
+    }
+    if (!Reserve(Format::TailSize))
+        return false;
+    Advance(Format::EncodeTail(Free(), record.numbers));
     return true;
 }
 
-bool CHistoryWriterStream::Text(QByteArrayView text)
+// A text that may be larger than the buffer: what does not fit goes to the device directly.
+bool CHistoryWriterStream::Text(const Format::SText& text)
 {
     if (!Reserve(Format::MaxPrefixSize))
         return false;
-    const auto nSize = static_cast<std::size_t>(text.size());
-    PutPrefix(static_cast<std::uint32_t>(nSize));
-    if (nSize <= CHistoryWriter::BufferSize - m_nUsed) {
-        if (nSize != 0)
-            std::memcpy(m_pBuffer + m_nUsed, text.data(), nSize);
-        m_nUsed += nSize;
+    const auto nSize = static_cast<std::size_t>(text.bytes.size());
+    if (nSize <= CHistoryWriter::BufferSize - m_nUsed - Format::PrefixSize(text.eForm)) {
+        Advance(Format::EncodeText(Free(), text));
         return true;
     }
-    return Flush() && WriteDirect(text.data(), nSize);
-}
-
-void CHistoryWriterStream::PutPrefix(std::uint32_t nSize)
-{
-    if (nSize < Format::ShortLengthLimit) {
-        m_pBuffer[m_nUsed++] = static_cast<char>(nSize);
-        return;
-    }
-    m_pBuffer[m_nUsed++] = static_cast<char>(0xFF);
-    if (nSize < Format::MediumLengthLimit) {
-        qToLittleEndian<quint16>(static_cast<quint16>(nSize), m_pBuffer + m_nUsed);
-        m_nUsed += 2;
-        return;
-    }
-    qToLittleEndian<quint16>(0xFFFF, m_pBuffer + m_nUsed);
-    m_nUsed += 2;
-    PutU32(nSize);
+    Advance(Format::EncodePrefix(Free(), static_cast<std::uint32_t>(nSize), text.eForm));
+    return Flush() && WriteDirect(text.bytes.data(), nSize);
 }
 
 bool CHistoryWriterStream::Reserve(std::size_t nBytes)

@@ -44,48 +44,6 @@ bool IsDigit(char c)
 
 } // namespace
 
-bool IsStrictUtf8(QByteArrayView bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const pEnd = p + bytes.size();
-    while (p != pEnd) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int nMore = 0;
-        char32_t cp = 0;
-        char32_t cpMin = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            nMore = 1;
-            cp = c & 0x1F;
-            cpMin = 0x80;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            nMore = 2;
-            cp = c & 0x0F;
-            cpMin = 0x800;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            nMore = 3;
-            cp = c & 0x07;
-            cpMin = 0x10000;
-        } else {
-            return false; // a continuation byte first, an overlong lead byte, or past U+10FFFF
-        }
-        if (pEnd - p <= nMore)
-            return false;
-        for (int i = 1; i <= nMore; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if (cp < cpMin || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        p += 1 + nMore;
-    }
-    return true;
-}
-
 CJsonTokenizer::CJsonTokenizer(QByteArrayView text)
     : m_pBegin(text.data()), m_pEnd(text.data() + text.size()), m_p(m_pBegin), m_pToken(m_pBegin),
       m_pLineStart(m_pBegin)
@@ -257,7 +215,7 @@ bool CJsonTokenizer::ParseString()
         FailAt(m_p, QStringLiteral("a control character inside a string must be written as an escape"));
         return false;
     }
-    if (bRaw8Bit && !IsStrictUtf8(QByteArrayView(m_value))) {
+    if (bRaw8Bit && !QByteArrayView(m_value).isValidUtf8()) {
         Fail(QStringLiteral("the string is not UTF-8"));
         return false;
     }

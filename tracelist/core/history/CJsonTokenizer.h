@@ -9,10 +9,6 @@
 
 namespace Twinora::Tracelist {
 
-// True when the bytes are UTF-8 as RFC 3629 has it: no overlong forms, no surrogates, nothing
-// above U+10FFFF. Such bytes survive any JSON reader unchanged.
-bool IsStrictUtf8(QByteArrayView bytes);
-
 // A JSON reader (RFC 8259) that hands out one token at a time and builds no tree, so that the
 // caller decides what to keep and nesting is limited by memory only: the history of one window
 // that was never closed is a chain thousands of links deep, and a recursive reader would run
