@@ -108,13 +108,15 @@ private Q_SLOTS:
         CEventLog log(*pWindow);
         m_site.Run(*pWindow, QStringLiteral("document.getElementById('next').click()"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            log.m_lines.contains(QStringLiteral("complete top ") + m_site.Page(QStringLiteral("b.html"))), 15000);
+            log.m_lines.contains(QStringLiteral("complete top ") + m_site.Page(QStringLiteral("b.html"))),
+            15000);
         QTRY_COMPARE(pWindow->LocationName(), QStringLiteral("Page B"));
-        const QStringList expected = {QStringLiteral("before top %1 leaving %2 cause %3")
-                                          .arg(m_site.Page(QStringLiteral("b.html")), m_site.Page(QStringLiteral("a.html")))
-                                          .arg(int(ENavigationCause::Link)),
-                                      QStringLiteral("navigated top ") + m_site.Page(QStringLiteral("b.html")),
-                                      QStringLiteral("complete top ") + m_site.Page(QStringLiteral("b.html"))};
+        const QStringList expected = {
+            QStringLiteral("before top %1 leaving %2 cause %3")
+                .arg(m_site.Page(QStringLiteral("b.html")), m_site.Page(QStringLiteral("a.html")))
+                .arg(int(ENavigationCause::Link)),
+            QStringLiteral("navigated top ") + m_site.Page(QStringLiteral("b.html")),
+            QStringLiteral("complete top ") + m_site.Page(QStringLiteral("b.html"))};
         QCOMPARE(
             log.Only({QStringLiteral("before"), QStringLiteral("navigated"), QStringLiteral("complete")}),
             expected);
@@ -169,9 +171,9 @@ private Q_SLOTS:
         QVERIFY(pWindow);
         CEventLog log(*pWindow);
         QVERIFY(pWindow->Navigate({m_site.Page(QStringLiteral("frames.html")), 0, {}, {}, {}}));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            log.m_lines.contains(QStringLiteral("complete top ") + m_site.Page(QStringLiteral("frames.html"))),
-            15000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.m_lines.contains(QStringLiteral("complete top ") +
+                                                      m_site.Page(QStringLiteral("frames.html"))),
+                                 15000);
         const QString strSame = QStringLiteral("complete frame ") + m_site.Page(QStringLiteral("frame.html"));
         const QString strCross =
             QStringLiteral("complete frame ") +
@@ -192,7 +194,8 @@ private Q_SLOTS:
         QVERIFY(pWindow);
         QTRY_COMPARE_WITH_TIMEOUT(pWindow->Frames().size(), 3, 15000);
         CEventLog log(*pWindow);
-        m_site.Run(*pWindow,
+        m_site.Run(
+            *pWindow,
             QStringLiteral("document.getElementById('same').contentDocument.getElementById('self').click()"));
         const QString strSameNext = m_site.Page(QStringLiteral("frame-next.html"));
         QTRY_VERIFY_WITH_TIMEOUT(log.m_lines.contains(QStringLiteral("complete frame ") + strSameNext),
@@ -283,7 +286,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(pWindow->LocationName(), QStringLiteral("Frames"), 15000);
         m_site.Run(*pWindow, QStringLiteral("window.__twinoraTitle(12345)"));
         m_site.Run(*pWindow, QStringLiteral("window.__twinoraTitle('x'.repeat(100000))"));
-        m_site.Run(*pWindow, QStringLiteral("frames[0].__twinoraTitle && frames[0].__twinoraTitle('from a frame')"));
+        m_site.Run(*pWindow,
+                   QStringLiteral("frames[0].__twinoraTitle && frames[0].__twinoraTitle('from a frame')"));
         m_site.Run(*pWindow, QStringLiteral("document.title = 'Real title'"));
         QTRY_COMPARE_WITH_TIMEOUT(pWindow->LocationName(), QStringLiteral("Real title"), 15000);
     }

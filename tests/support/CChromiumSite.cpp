@@ -38,7 +38,8 @@ bool CChromiumSite::Start(const QStringList& extraBrowserArguments)
         return false;
     }
     const QUrl url = m_pChromium->WebSocketUrl();
-    m_pHost = std::make_unique<CCdpBrowserHost>([url](bool) { return std::make_unique<CWebSocketTransport>(url); });
+    m_pHost =
+        std::make_unique<CCdpBrowserHost>([url](bool) { return std::make_unique<CWebSocketTransport>(url); });
     QSignalSpy connected(m_pHost.get(), &IBrowserHost::Connected);
     m_pHost->Start();
     if (!connected.wait(kTimeoutMs)) {
@@ -79,20 +80,23 @@ QString CChromiumSite::Evaluate(const CCdpBrowserWindow& window, const QString& 
     const auto pResult = std::make_shared<std::optional<QString>>();
     m_pHost->Connection().Send(
         QStringLiteral("Runtime.evaluate"),
-        {{QStringLiteral("expression"), strScript}, {QStringLiteral("returnByValue"), true}}, window.SessionId(),
-        [pResult](const CCdpReply& reply) {
-            *pResult =
-                reply.m_result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toString();
+        {{QStringLiteral("expression"), strScript}, {QStringLiteral("returnByValue"), true}},
+        window.SessionId(), [pResult](const CCdpReply& reply) {
+            *pResult = reply.m_result.value(QStringLiteral("result"))
+                           .toObject()
+                           .value(QStringLiteral("value"))
+                           .toString();
         });
     return QTest::qWaitFor([&] { return pResult->has_value(); }, kTimeoutMs) ? pResult->value_or(QString())
-                                                                              : QString();
+                                                                             : QString();
 }
 
 void CChromiumSite::Run(const CCdpBrowserWindow& window, const QString& strScript)
 {
-    m_pHost->Connection().Send(QStringLiteral("Runtime.evaluate"),
-                               {{QStringLiteral("expression"), strScript}, {QStringLiteral("userGesture"), true}},
-                               window.SessionId());
+    m_pHost->Connection().Send(
+        QStringLiteral("Runtime.evaluate"),
+        {{QStringLiteral("expression"), strScript}, {QStringLiteral("userGesture"), true}},
+        window.SessionId());
 }
 
 } // namespace Twinora::Test

@@ -1,3 +1,4 @@
+#include "tests/support/CHistoryBytes.h"
 #include "tests/support/TestMain.h"
 #include "tests/tracelist/CTestWindow.h"
 #include "tests/tracelist/ForestCheck.h"
@@ -20,56 +21,11 @@ using namespace Twinora::Test;
 
 namespace {
 
-// Builds file contents by hand, so that the tests state the bytes rather than trust the writer.
-class CBytes final
-{
-public:
-    CBytes& U32(std::uint32_t nValue)
-    {
-        char bytes[4];
-        qToLittleEndian<quint32>(nValue, bytes);
-        m_bytes.append(bytes, 4);
-        return *this;
-    }
-    CBytes& I32(std::int32_t nValue) { return U32(static_cast<std::uint32_t>(nValue)); }
-    CBytes& Raw(QByteArrayView bytes)
-    {
-        m_bytes.append(bytes);
-        return *this;
-    }
-    // A text with the shortest length prefix, as the writer makes it.
-    CBytes& Text(QByteArrayView bytes)
-    {
-        const auto nSize = static_cast<std::uint32_t>(bytes.size());
-        if (nSize < 255) {
-            m_bytes.append(static_cast<char>(nSize));
-        } else if (nSize < 65534) {
-            m_bytes.append('\xff');
-            m_bytes.append(static_cast<char>(nSize & 0xFF)).append(static_cast<char>(nSize >> 8));
-        } else {
-            m_bytes.append("\xff\xff\xff", 3);
-            U32(nSize);
-        }
-        return Raw(bytes);
-    }
-    // One record with the given texts and index fields, everything else as capture makes it.
-    CBytes& Record(QByteArrayView url, std::int32_t nPrev, std::int32_t nNext, std::int32_t nParent,
-                   std::int32_t nFirstChild, std::uint32_t nExpanded = 0)
-    {
-        Text(url).Text("t").Text("d").I32(1000).I32(2000).U32(1).Text("").Text("").Text("").U32(0);
-        return I32(nPrev).I32(nNext).U32(0).I32(nParent).I32(nFirstChild).U32(nExpanded);
-    }
-    QByteArray Get() const { return m_bytes; }
-
-private:
-    QByteArray m_bytes;
-};
-
 // Roots R0 (children 1 (child 2), 3), R4 and R5 (child 6): every kind of list and link. All
 // records are 50 bytes long, so record k's index fields start at byte 12 + 50 k + 26.
 QByteArray StandardFile()
 {
-    return CBytes()
+    return Test::CHistoryBytes()
         .U32(3)
         .U32(0)
         .U32(7)
@@ -273,8 +229,8 @@ private Q_SLOTS:
     void longerFormsOfShortTexts()
     {
         for (QByteArray prefix : {QByteArray::fromHex("ff0200"), QByteArray::fromHex("ffffff02000000")}) {
-            const QByteArray bytes = CBytes().U32(1).U32(0).U32(1).Raw(prefix).Raw("ab").Get() +
-                                     CBytes().Record("", -1, -1, -1, -1).Get().mid(1);
+            const QByteArray bytes = Test::CHistoryBytes().U32(1).U32(0).U32(1).Raw(prefix).Raw("ab").Get() +
+                                     Test::CHistoryBytes().Record("", -1, -1, -1, -1).Get().mid(1);
             CLinkTree tree;
             CHistoryReader reader;
             QVERIFY2(reader.Read(QByteArrayView(bytes), tree), qPrintable(reader.ErrorString()));
@@ -357,7 +313,7 @@ private Q_SLOTS:
     void textsThatAreNotUtf8()
     {
         const QByteArray bytes =
-            CBytes().U32(1).U32(0).U32(1).Record("http://x/\xff\xc3(", -1, -1, -1, -1, 7).Get();
+            Test::CHistoryBytes().U32(1).U32(0).U32(1).Record("http://x/\xff\xc3(", -1, -1, -1, -1, 7).Get();
         CLinkTree tree;
         CHistoryReader reader;
         QVERIFY(reader.Read(QByteArrayView(bytes), tree));
@@ -469,7 +425,7 @@ private Q_SLOTS:
 
     void hugeRecordCountIsRefusedAtOnce()
     {
-        const QByteArray file = CBytes().U32(1).U32(0).U32(0x80000000u).Get();
+        const QByteArray file = Test::CHistoryBytes().U32(1).U32(0).U32(0x80000000u).Get();
         CLinkTree tree;
         CHistoryReader reader;
         QVERIFY(!reader.Read(QByteArrayView(file), tree));
@@ -494,13 +450,13 @@ private Q_SLOTS:
         QTest::newRow("cut inside the root count")
             << QByteArray("hi\n") << "damaged at byte 0: the file ends inside the root count";
         QTest::newRow("cut inside the first-root index")
-            << CBytes().U32(3).Get().append("\0\0", 2)
+            << Test::CHistoryBytes().U32(3).Get().append("\0\0", 2)
             << "damaged at byte 4: the file ends inside the first-root index";
         QTest::newRow("cut inside the records")
             << StandardFile().left(100)
             << "damaged at byte 8: the record count 7 needs at least 322 bytes, but only 88 follow";
         QTest::newRow("first root wrong, records that fit")
-            << CBytes().U32(1).U32(0x41414141u).U32(0).Get()
+            << Test::CHistoryBytes().U32(1).U32(0x41414141u).U32(0).Get()
             << "damaged at byte 4: the first root is link 1094795585 instead of none";
     }
     void otherFilesAreNoHistory()
@@ -531,7 +487,7 @@ private Q_SLOTS:
     {
         CLinkTree tree;
         CHistoryReader reader;
-        QVERIFY(reader.Read(QByteArrayView(CBytes().U32(5).I32(-1).U32(0).Get()), tree));
+        QVERIFY(reader.Read(QByteArrayView(Test::CHistoryBytes().U32(5).I32(-1).U32(0).Get()), tree));
         QVERIFY(tree.IsEmpty());
         QCOMPARE(tree.GetRootCount(), 5u);
         QCOMPARE(Save(tree), QByteArray(4, '\0'));

@@ -1,3 +1,4 @@
+#include "tests/support/CHistoryBytes.h"
 #include "tests/support/TestMain.h"
 #include "tests/tracelist/ForestCheck.h"
 #include "tracelist/core/forest/CLinkTree.h"
@@ -55,50 +56,6 @@ QByteArray RoundTrip(QByteArrayView history)
         return "import failed: " + converter.ErrorString().toUtf8();
     return back;
 }
-
-// File contents by hand, for the forms the writer never makes.
-class CBytes final
-{
-public:
-    CBytes& U32(std::uint32_t nValue)
-    {
-        char raw[4];
-        qToLittleEndian<quint32>(nValue, raw);
-        m_bytes.append(raw, 4);
-        return *this;
-    }
-    CBytes& Raw(QByteArrayView bytes)
-    {
-        m_bytes.append(bytes);
-        return *this;
-    }
-    CBytes& Medium(QByteArrayView text)
-    {
-        m_bytes.append('\xff');
-        m_bytes.append(static_cast<char>(text.size() & 0xFF)).append(static_cast<char>(text.size() >> 8));
-        return Raw(text);
-    }
-    CBytes& Long(QByteArrayView text)
-    {
-        m_bytes.append("\xff\xff\xff", 3);
-        return U32(static_cast<std::uint32_t>(text.size())).Raw(text);
-    }
-    CBytes& Short(QByteArrayView text)
-    {
-        m_bytes.append(static_cast<char>(text.size()));
-        return Raw(text);
-    }
-    // The rest of a lone root's record after its URL.
-    CBytes& RootRest(std::uint32_t nExpanded = 0)
-    {
-        Short("t").Short("d").U32(10).U32(20).U32(1).Short("").Short("").Short("").U32(0);
-        return U32(0xFFFFFFFF).U32(0xFFFFFFFF).U32(0).U32(0xFFFFFFFF).U32(0xFFFFFFFF).U32(nExpanded);
-    }
-    QByteArray Get() const { return m_bytes; }
-
-private:
-    QByteArray m_bytes;
-};
 
 // A literal's bytes, NULs included.
 template <std::size_t N> QByteArray Bytes(const char (&sz)[N])
@@ -257,28 +214,30 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("history");
         QTest::addColumn<QByteArray>("inJson");
         QTest::newRow("medium form for a short text")
-            << CBytes().U32(1).U32(0).U32(1).Medium("ab").RootRest().Get()
+            << Test::CHistoryBytes().U32(1).U32(0).U32(1).Medium("ab").RootRest().Get()
             << QByteArray(R"("form": "medium")");
         QTest::newRow("long form for a short text")
-            << CBytes().U32(1).U32(0).U32(1).Long("ab").RootRest().Get() << QByteArray(R"("form": "long")");
+            << Test::CHistoryBytes().U32(1).U32(0).U32(1).Long("ab").RootRest().Get()
+            << QByteArray(R"("form": "long")");
         QTest::newRow("long form for an empty text")
-            << CBytes().U32(1).U32(0).U32(1).Long("").RootRest().Get()
+            << Test::CHistoryBytes().U32(1).U32(0).U32(1).Long("").RootRest().Get()
             << QByteArray(R"({"text": "", "form": "long"})");
         QTest::newRow("medium form at its largest")
-            << CBytes().U32(1).U32(0).U32(1).Medium(QByteArray(0xFFFE, 'x')).RootRest().Get()
+            << Test::CHistoryBytes().U32(1).U32(0).U32(1).Medium(QByteArray(0xFFFE, 'x')).RootRest().Get()
             << QByteArray(R"("form": "medium")");
         QTest::newRow("not UTF-8 in the medium form")
-            << CBytes().U32(1).U32(0).U32(1).Medium("\xe9").RootRest().Get()
+            << Test::CHistoryBytes().U32(1).U32(0).U32(1).Medium("\xe9").RootRest().Get()
             << QByteArray(R"({"base64": "6Q==", "form": "medium"})");
         QTest::newRow("expanded flag 7")
-            << CBytes().U32(1).U32(0).U32(1).Short("ab").RootRest(7).Get() << QByteArray(R"("expanded": 7)");
+            << Test::CHistoryBytes().U32(1).U32(0).U32(1).Short("ab").RootRest(7).Get()
+            << QByteArray(R"("expanded": 7)");
         QTest::newRow("bytes after the records")
-            << CBytes().U32(1).U32(0).U32(1).Short("ab").RootRest().Raw("junk").Get()
+            << Test::CHistoryBytes().U32(1).U32(0).U32(1).Short("ab").RootRest().Raw("junk").Get()
             << QByteArray(R"("trailing": "anVuaw==")");
         QTest::newRow("roots counted, no records")
-            << CBytes().U32(3).U32(0xFFFFFFFF).U32(0).Get() << QByteArray(R"("rootCount": 3)");
+            << Test::CHistoryBytes().U32(3).U32(0xFFFFFFFF).U32(0).Get() << QByteArray(R"("rootCount": 3)");
         QTest::newRow("empty, then bytes")
-            << CBytes().U32(0).Raw("\x01\x02").Get() << QByteArray(R"("trailing": "AQI=")");
+            << Test::CHistoryBytes().U32(0).Raw("\x01\x02").Get() << QByteArray(R"("trailing": "AQI=")");
     }
     void unusualFilesRoundTrip()
     {
