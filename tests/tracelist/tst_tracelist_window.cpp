@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -559,6 +560,68 @@ private Q_SLOTS:
         QCOMPARE(view.model()->rowCount(), 3);
         QVERIFY(!view.isExpanded(view.ShownIndex(pNews)));
         QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Prêt"));
+    }
+
+    // While a label is edited the keys are the editor's: Enter ends the edit with the new label
+    // as Tab does, and no link command acts on the tree under the editor (the label typed
+    // stays, then Enter ends the edit).
+    void keysWhileEditing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier);
+        QTest::newRow("Ctrl+R") << int(Qt::Key_R) << int(Qt::ControlModifier);
+        QTest::newRow("Alt+Enter") << int(Qt::Key_Return) << int(Qt::AltModifier);
+        QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << int(Qt::ShiftModifier);
+        QTest::newRow("Ctrl+Delete") << int(Qt::Key_Delete) << int(Qt::ControlModifier);
+    }
+
+    void keysWhileEditing()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto pOwnedHost = std::make_unique<Browser::CFakeBrowserHost>();
+        Browser::CFakeBrowserHost& host = *pOwnedHost;
+        CTracelistApp app(std::move(pOwnedHost));
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+        CMainFrame& frame = *app.MainFrame();
+        CTracelistView& view = frame.View();
+        int nProperties = 0;
+        view.SetPropertiesAnswer([&nProperties](CPropertiesDlg&) {
+            ++nProperties;
+            return false;
+        });
+        const auto pWindow = host.OpenWindow(QStringLiteral("http://a.example/"), QStringLiteral("A"));
+        QVERIFY(pWindow->Browse(QStringLiteral("http://b.example/"), QStringLiteral("B")));
+        QVERIFY(pWindow->Browse(QStringLiteral("http://c.example/"), QStringLiteral("C")));
+        CLinkNode* pB = view.Tree().GetFirstRoot()->GetFirstChild();
+        QVERIFY(pB);
+        view.SelectLink(pB);
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        view.setFocus();
+        pWindow->ClearCommands();
+
+        QTest::keyClick(&view, Qt::Key_F2);
+        const QPointer<QLineEdit> pEditor = view.viewport()->findChild<QLineEdit*>();
+        QVERIFY(pEditor);
+        QTRY_COMPARE(QApplication::focusWidget(), pEditor);
+        QTest::keyClicks(pEditor, QStringLiteral("typed"));
+        QTest::keyClick(pEditor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        const auto editing = [&pEditor] { return pEditor && pEditor->isVisible(); };
+        if (editing())
+            QTest::keyClick(pEditor, Qt::Key_Return);
+        QTRY_VERIFY(!editing());
+
+        QCOMPARE(pB->GetDescription(), QStringLiteral("typed"));
+        QCOMPARE(view.model()->index(0, 0, view.model()->index(0, 0)).data().toString(),
+                 QStringLiteral("typed"));
+        QCOMPARE(Test::Shape(view.Tree()), QStringLiteral("http://a.example/(http://b.example/)"));
+        QVERIFY2(pWindow->Commands().isEmpty(), qPrintable(pWindow->Commands().join(u", ")));
+        QVERIFY(host.CreateRequests().isEmpty());
+        QCOMPARE(nProperties, 0);
     }
 
     // A link whose page is still loading in its window is not deleted.
