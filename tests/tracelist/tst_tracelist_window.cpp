@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -482,6 +483,54 @@ private Q_SLOTS:
         frame.close();
         QVERIFY(asked.isEmpty());
         QVERIFY(!frame.isVisible());
+    }
+
+    // Save As adds the list's extension to a name typed without one, so that Open's filter
+    // finds the file again; a name with an extension of its own keeps it.
+    void saveAsExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("no extension") << "mine"
+                                      << "mine.tlg";
+        QTest::newRow("a dot at the end") << "mine."
+                                          << "mine.tlg";
+        QTest::newRow("the list's extension") << "mine.tlg"
+                                              << "mine.tlg";
+        QTest::newRow("an extension of its own") << "mine.old"
+                                                 << "mine.old";
+        QTest::newRow("a folder with a dot") << "v1.2/mine"
+                                             << "v1.2/mine.tlg";
+    }
+
+    void saveAsExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        CSettingsStore().WriteProfileInt(Keys::Tracelist::AutoLoad, 0);
+        const QString strFolder = Test::CTestHome::Instance().Root() + QStringLiteral("/lists");
+        QDir().mkpath(strFolder + QStringLiteral("/v1.2"));
+        const QString strNamed = strFolder + QStringLiteral("/named.tlg");
+        WriteFile(strNamed, Smallest());
+        CTracelistApp app(std::make_unique<Browser::CFakeBrowserHost>());
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist"), strNamed}));
+        CMainFrame& frame = *app.MainFrame();
+        QString strFilter;
+        frame.SetFileDialog([&](CMainFrame::EFileDialog eDialog, const QString& strShown) {
+            if (eDialog != CMainFrame::EFileDialog::Save)
+                return QString();
+            strFilter = strShown;
+            return strFolder + u'/' + typed;
+        });
+        frame.Action(CMainFrame::ID_FILE_SAVE_AS)->trigger();
+        const QString strSaved = strFolder + u'/' + saved;
+        QCOMPARE(app.Document().GetPathName(), strSaved);
+        QCOMPARE(ReadFile(strSaved), Smallest());
+        QCOMPARE(frame.RecentFiles().Files().constFirst(), strSaved);
+        QCOMPARE(strFilter, QStringLiteral("Tracelist Files (*.tlg)"));
+        if (saved.endsWith(QStringLiteral(".tlg")))
+            QVERIFY(QDir::match(QStringLiteral("*.tlg"), QFileInfo(strSaved).fileName()));
+        QFile::remove(strSaved);
     }
 
     // With AutoLoad 1 the default file is the list: no other list is opened, not even dropped.

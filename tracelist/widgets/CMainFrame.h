@@ -82,6 +82,17 @@ public:
     {
         m_saveQuestion = std::move(question);
     }
+    // The file dialogs of Open and Save As: given the filter, the path chosen, or empty when
+    // cancelled. Tests answer them here; by default Qt's dialogs ask.
+    enum class EFileDialog
+    {
+        Open,
+        Save,
+    };
+    void SetFileDialog(std::function<QString(EFileDialog, const QString&)> dialog)
+    {
+        m_fileDialog = std::move(dialog);
+    }
     QAction* Action(int nCommandId) const;
 
     // Opens a list as Open does (after the question whether to save the current one): for the
@@ -128,6 +139,11 @@ private:
     void OnAbout();
     QString Text(int nId) const;
     QString FileFilter() const;
+    QString AskForFile(EFileDialog eDialog);
+    // A name typed without an extension takes the list's own, so that Open's filter and the
+    // file's type know it again.
+    QString WithDefaultExtension(const QString& strPath) const;
+    QString DefaultExtension() const;
     void SettleExpiredLinks();
     CExpiredAnswer AskAboutExpiredLinks();
     void DeleteExpiredLinks();
@@ -149,6 +165,7 @@ private:
     bool m_bClosing = false;
     std::function<CExpiredAnswer()> m_expiredQuestion;
     std::function<QMessageBox::StandardButton(const QString&)> m_saveQuestion;
+    std::function<QString(EFileDialog, const QString&)> m_fileDialog;
 };
 
 } // namespace Twinora::Tracelist
