@@ -533,6 +533,34 @@ private Q_SLOTS:
         QFile::remove(strSaved);
     }
 
+    // With AutoLoad 1 a list named at start-up (as the file manager names it) is not opened,
+    // and the window says so, naming it, in the chosen language.
+    void namedListWithAutoLoad_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("words"); // in the message besides the file's path
+        QTest::newRow("English") << 1033 << "AutoLoad";
+        QTest::newRow("French") << 1036 << "n'a pas été ouverte";
+        QTest::newRow("Japanese") << 1041 << "開かれませんでした";
+    }
+
+    void namedListWithAutoLoad()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, words);
+        SetLanguage(language);
+        WriteFile(DefaultFile(), Smallest());
+        const QString strNamed = Test::CTestHome::Instance().Root() + QStringLiteral("/named list.tlg");
+        WriteFile(strNamed, QByteArray(4, '\0'));
+        CTracelistApp app(std::make_unique<Browser::CFakeBrowserHost>());
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist"), strNamed}));
+        QCOMPARE(app.Document().GetPathName(), DefaultFile());
+        QCOMPARE(app.Document().GetTree()->GetLinkCount(), std::size_t(1));
+        const QString strMessage = app.MainFrame()->statusBar()->currentMessage();
+        QVERIFY2(strMessage.contains(strNamed) && strMessage.contains(words), qPrintable(strMessage));
+        QVERIFY(app.MainFrame()->RecentFiles().Files().isEmpty());
+    }
+
     // With AutoLoad 1 the default file is the list: no other list is opened, not even dropped.
     void noOtherListWithAutoLoad()
     {

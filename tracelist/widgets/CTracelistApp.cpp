@@ -12,8 +12,10 @@
 
 #include <QDBusConnection>
 #include <QDBusError>
+#include <QDir>
 #include <QLocale>
 #include <QMessageBox>
+#include <QStatusBar>
 
 namespace Twinora::Tracelist {
 
@@ -96,6 +98,11 @@ bool CTracelistApp::InitInstance(const QStringList& arguments)
     LoadWindowPlacement(*m_pFrame, store, Keys::Tracelist::WindowPos);
     m_pFrame->show();
     view.OnInitialUpdate();
+    // A list opened from the file manager with AutoLoad 1 would otherwise seem to open as the
+    // user's own history: the window says why it did not.
+    if (bAutoLoad && arguments.size() > 1)
+        m_pFrame->statusBar()->showMessage(
+            m_texts.LoadString(7040 + m_nLangOffset).arg(QDir::toNativeSeparators(arguments.at(1))));
     if (!bOpened)
         QMessageBox::warning(m_pFrame.get(), m_texts.LoadString(101),
                              m_texts.LoadString(7013 + m_nLangOffset).arg(strOpen) + QStringLiteral("\n\n") +
