@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
@@ -168,6 +169,15 @@ private Q_SLOTS:
         QVERIFY(!strPrompt.isEmpty() && !strPrompt.contains(u'\n'));
         if (!newPrompt.isEmpty())
             QCOMPARE(strPrompt, newPrompt);
+        // Qt's own texts follow, where Qt's translations are installed.
+        if (language == 1036 && QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                                              QStringLiteral("/qtbase_fr.qm"))) {
+            const std::unique_ptr<QMenu> pMenu(frame.SearchField().createStandardContextMenu());
+            QStringList texts;
+            for (const QAction* pAction : pMenu->actions())
+                texts << pAction->text().remove(u'&').section(u'\t', 0, 0);
+            QVERIFY2(texts.contains(QStringLiteral("Copier")), qPrintable(texts.join(u", ")));
+        }
     }
 
     // A link older than the expiry time shows the expired image, one seen just now the newest

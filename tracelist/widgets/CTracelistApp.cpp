@@ -4,6 +4,7 @@
 #include "common/CSettingsStore.h"
 #include "common/Languages.h"
 #include "common/Logging.h"
+#include "common/widgets/QtTranslations.h"
 #include "common/widgets/WindowPlacement.h"
 #include "tracelist/core/document/CTracelistDoc.h"
 #include "tracelist/core/document/CTracelistRecorder.h"
@@ -57,6 +58,8 @@ bool CTracelistApp::InitInstance(const QStringList& arguments)
         pLanguage = FindLanguage(kEnglish);
     if (pLanguage)
         QLocale::setDefault(QLocale(QString::fromLatin1(pLanguage->m_szLocale).section(u'.', 0, 0)));
+    // Qt's own texts (a text field's context menu, the file dialogs) in the same language.
+    InstallQtTranslations(pLanguage ? pLanguage->m_nId : kEnglish);
     m_texts.Load(CStringTable::ResourceFolder(EProgram::Tracelist), EProgram::Tracelist);
 
     const CSettingsStore store;
