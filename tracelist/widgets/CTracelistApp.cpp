@@ -13,14 +13,21 @@
 
 #include <QDBusConnection>
 #include <QDBusError>
+#include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocale>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QThread>
 
 namespace Twinora::Tracelist {
 
 namespace {
+
+const QString kBusService = QStringLiteral("Tracelist.Document");
+const QString kApplicationPath = QStringLiteral("/Application");
+const QString kApplicationInterface = QStringLiteral("Tracelist.Application");
 
 // The document as an object on the session bus, under the name other programs know it by. Its
 // interface is empty: being there is all it offers.
@@ -33,7 +40,58 @@ public:
     using QObject::QObject;
 };
 
+// What a second start asks of the copy that runs: only one copy runs, so starting the program
+// again brings its window to the front.
+class CApplicationObject final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "Tracelist.Application")
+
+public:
+    explicit CApplicationObject(CTracelistApp& app) : m_app(app) {}
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void Activate() { m_app.ActivateMainWindow(); }
+
+private:
+    CTracelistApp& m_app;
+};
+
 } // namespace
+
+void CTracelistApp::ActivateMainWindow()
+{
+    if (!m_pFrame)
+        return;
+    m_pFrame->setWindowState(m_pFrame->windowState() & ~Qt::WindowMinimized);
+    m_pFrame->show();
+    m_pFrame->raise();
+    m_pFrame->activateWindow();
+}
+
+bool CTracelistApp::ActivateRunningCopy()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        kBusService, kApplicationPath, kApplicationInterface, QStringLiteral("Activate"));
+    // The running copy takes its instance lock before it is on the bus: a start in between
+    // waits a moment for it.
+    QDeadlineTimer deadline(3000);
+    for (;;) {
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return true;
+        if (deadline.hasExpired() ||
+            reply.errorName() != QLatin1StringView("org.freedesktop.DBus.Error.ServiceUnknown")) {
+            qCDebug(lcTracelist, "The running Tracelist was not brought to the front: %s",
+                    qUtf8Printable(reply.errorMessage()));
+            return false;
+        }
+        QThread::msleep(100);
+    }
+}
 
 CTracelistApp::CTracelistApp(std::unique_ptr<Browser::IBrowserHost> pHost) : m_pHost(std::move(pHost)) {}
 
@@ -41,6 +99,9 @@ CTracelistApp::~CTracelistApp()
 {
     // The frame and its view (with the watchers) go before the document and the browsers.
     m_pFrame.reset();
+    // Off the bus with the window: a later start finds no window to bring to the front.
+    if (m_pDocumentObject)
+        QDBusConnection::sessionBus().unregisterService(kBusService);
 }
 
 QString CTracelistApp::DefaultHistoryFile()
@@ -93,7 +154,10 @@ bool CTracelistApp::InitInstance(const QStringList& arguments)
         m_pDocumentObject = std::make_unique<CDocumentObject>();
         bus.registerObject(QStringLiteral("/Document"), m_pDocumentObject.get(),
                            QDBusConnection::ExportAllContents);
-        if (!bus.registerService(QStringLiteral("Tracelist.Document")))
+        m_pApplicationObject = std::make_unique<CApplicationObject>(*this);
+        bus.registerObject(kApplicationPath, m_pApplicationObject.get(),
+                           QDBusConnection::ExportScriptableSlots);
+        if (!bus.registerService(kBusService))
             qCDebug(lcTracelist, "Tracelist.Document is not on the session bus: %s",
                     qUtf8Printable(bus.lastError().message()));
     }
