@@ -20,8 +20,9 @@ public:
     CInstanceGuard(const CInstanceGuard&) = delete;
     CInstanceGuard& operator=(const CInstanceGuard&) = delete;
 
-    // True when another copy holds the lock: this copy ends at once, silently. A lock that could
-    // not be made at all (no folder, no rights) does not stop the program.
+    // True when another copy holds the lock: this copy opens no window of its own (Tracelist's
+    // asks the running one to come to the front). A lock that could not be made at all (no
+    // folder, no rights) does not stop the program.
     bool AlreadyExists() const { return m_bAlreadyExists; }
 
     QString LockFileName() const { return m_strFileName; }

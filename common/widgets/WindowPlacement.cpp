@@ -2,8 +2,14 @@
 
 #include "common/CSettingsStore.h"
 
+#include <QGuiApplication>
 #include <QRect>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
 
 namespace Twinora {
 
@@ -30,6 +36,28 @@ CWindowPlacement GetWindowPlacement(const QWidget& window)
     return placement;
 }
 
+QRect FitToScreens(const QRect& rect, std::span<const QRect> screens)
+{
+    if (!rect.isValid() || screens.empty())
+        return rect;
+    const QRect* pBest = &screens.front();
+    qint64 nBestArea = 0;
+    for (const QRect& screen : screens) {
+        const QRect common = screen.intersected(rect);
+        const qint64 nArea = common.isEmpty() ? 0 : static_cast<qint64>(common.width()) * common.height();
+        if (nArea > nBestArea) {
+            nBestArea = nArea;
+            pBest = &screen;
+        }
+    }
+    const QRect& screen = *pBest;
+    const int nWidth = std::min(rect.width(), screen.width());
+    const int nHeight = std::min(rect.height(), screen.height());
+    const int nLeft = std::clamp(rect.left(), screen.left(), screen.left() + screen.width() - nWidth);
+    const int nTop = std::clamp(rect.top(), screen.top(), screen.top() + screen.height() - nHeight);
+    return QRect(nLeft, nTop, nWidth, nHeight);
+}
+
 void SetWindowPlacement(QWidget& window, const CWindowPlacement& placement)
 {
     Qt::WindowStates states = window.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
@@ -49,8 +77,22 @@ void SetWindowPlacement(QWidget& window, const CWindowPlacement& placement)
         break;
     }
 
-    const QRect normal(placement.m_nLeft, placement.m_nTop, placement.m_nRight - placement.m_nLeft,
-                       placement.m_nBottom - placement.m_nTop);
+    // The text holds 32-bit numbers: a width beyond int wraps to an invalid rectangle, left alone.
+    const qint64 nWidth = static_cast<qint64>(placement.m_nRight) - placement.m_nLeft;
+    const qint64 nHeight = static_cast<qint64>(placement.m_nBottom) - placement.m_nTop;
+    QRect normal;
+    if (nWidth > 0 && nHeight > 0 && nWidth <= INT_MAX && nHeight <= INT_MAX) {
+        std::vector<QRect> screens;
+        if (const QScreen* pPrimary = QGuiApplication::primaryScreen())
+            screens.push_back(pPrimary->availableGeometry());
+        for (const QScreen* pScreen : QGuiApplication::screens()) {
+            if (pScreen != QGuiApplication::primaryScreen())
+                screens.push_back(pScreen->availableGeometry());
+        }
+        normal = FitToScreens(
+            QRect(placement.m_nLeft, placement.m_nTop, static_cast<int>(nWidth), static_cast<int>(nHeight)),
+            screens);
+    }
     // The geometry goes in first, in the normal state, so that it becomes the normal geometry
     // the window returns to from maximised or minimised.
     if (window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))

@@ -1,14 +1,23 @@
+#include "common/CSettingsStore.h"
 #include "common/CStringTable.h"
+#include "common/Languages.h"
 #include "common/widgets/CMessageBox.h"
 #include "common/widgets/LocalisedUi.h"
+#include "common/widgets/QtTranslations.h"
+#include "tests/support/TestHome.h"
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -225,6 +234,50 @@ private Q_SLOTS:
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().m_eIcon, QMessageBox::Warning);
         QCOMPARE(asked.first().m_strText, QStringLiteral("Attention"));
+    }
+
+    // Qt's own texts follow the suite's language: a text field's standard context menu, with
+    // Language=1036, is French. The second call replaces the first's texts.
+    void qtTexts_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("qm"); // Qt's translation file the language needs; empty: none
+        QTest::addColumn<QString>("copy");
+        QTest::newRow("French") << 1036 << "qtbase_fr.qm"
+                                << "Copier";
+        QTest::newRow("German") << 1031 << "qtbase_de.qm"
+                                << "Kopieren";
+        QTest::newRow("Chinese (traditional)") << 1028 << "qtbase_zh_TW.qm"
+                                               << "複製(C)";
+        QTest::newRow("English") << 1033 << ""
+                                 << "Copy";
+    }
+
+    void qtTexts()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, qm);
+        QFETCH(QString, copy);
+        const QString strFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        if (!qm.isEmpty() && !QFile::exists(QDir(strFolder).filePath(qm)))
+            QSKIP(qPrintable(QStringLiteral("Qt's translations are not installed (%1 is missing; Debian: "
+                                            "qt6-translations-l10n)")
+                                 .arg(QDir(strFolder).filePath(qm))));
+        const QString strConf =
+            Test::CTestHome::Instance().SystemConfig() + QStringLiteral("/Quenrow/Twinora.conf");
+        QVERIFY(QDir().mkpath(QFileInfo(strConf).path()));
+        QVERIFY(Test::WriteFileWithNewTime(strConf, QByteArrayLiteral("[General]\nLanguage=") +
+                                                        QByteArray::number(language) + '\n'));
+        // Another language first, so that the one asked for has to replace it.
+        InstallQtTranslations(1041);
+        QCOMPARE(InstallQtTranslations(CSettingsStore::ReadLanguage()), !qm.isEmpty());
+        QLineEdit field;
+        const std::unique_ptr<QMenu> pMenu(field.createStandardContextMenu());
+        QStringList texts;
+        for (const QAction* pAction : pMenu->actions())
+            texts << pAction->text().remove(u'&').section(u'\t', 0, 0);
+        QVERIFY2(texts.contains(copy), qPrintable(texts.join(u", ")));
+        InstallQtTranslations(kEnglish);
     }
 };
 

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 using namespace Twinora;
@@ -142,6 +144,51 @@ private Q_SLOTS:
         QCOMPARE(window.frameGeometry(), window.screen()->availableGeometry());
         window.showNormal();
         QTRY_COMPARE(window.geometry(), QRect(100, 110, 500, 400));
+    }
+
+    // A saved rectangle goes into the display that holds most of it, no larger than that
+    // display; one on no display goes onto the primary one. The displays: 1280 × 1024 (primary)
+    // with 1024 × 768 to its right.
+    void fitToScreens_data()
+    {
+        QTest::addColumn<QRect>("saved");
+        QTest::addColumn<QRect>("fitted");
+        QTest::newRow("inside the primary") << QRect(200, 154, 640, 480) << QRect(200, 154, 640, 480);
+        QTest::newRow("inside the second") << QRect(1400, 100, 500, 400) << QRect(1400, 100, 500, 400);
+        QTest::newRow("larger than the display (saved at 2x)")
+            << QRect(100, 100, 2560, 2000) << QRect(0, 0, 1280, 1024);
+        QTest::newRow("taller than the second") << QRect(1300, 0, 500, 1000) << QRect(1300, 0, 500, 768);
+        QTest::newRow("past the right edge") << QRect(2000, 100, 600, 400) << QRect(1704, 100, 600, 400);
+        QTest::newRow("above the top") << QRect(300, -80, 600, 400) << QRect(300, 0, 600, 400);
+        QTest::newRow("across both, mostly on the second")
+            << QRect(1100, 50, 800, 400) << QRect(1280, 50, 800, 400);
+        QTest::newRow("across both, mostly on the primary")
+            << QRect(700, 50, 800, 400) << QRect(480, 50, 800, 400);
+        QTest::newRow("below the second: on no display")
+            << QRect(1500, 900, 400, 300) << QRect(880, 724, 400, 300);
+        QTest::newRow("far away") << QRect(-5000, -5000, 300, 200) << QRect(0, 0, 300, 200);
+    }
+
+    void fitToScreens()
+    {
+        QFETCH(QRect, saved);
+        QFETCH(QRect, fitted);
+        const QRect screens[] = {QRect(0, 0, 1280, 1024), QRect(1280, 0, 1024, 768)};
+        QCOMPARE(FitToScreens(saved, screens), fitted);
+    }
+
+    // Applied to a window: the saved rectangle is fitted to the screens there are.
+    void placementIsFitted()
+    {
+        CSettingsStore store;
+        store.WriteProfileString(Keys::Tracelist::WindowPos,
+                                 QStringLiteral("0,1,-1,-1,-1,-1,-100,-50,3100,2150"));
+        QWidget window;
+        QVERIFY(LoadWindowPlacement(window, store, Keys::Tracelist::WindowPos));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(window.geometry(), available);
     }
 
     void states_data()

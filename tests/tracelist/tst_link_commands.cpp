@@ -224,42 +224,61 @@ private Q_SLOTS:
         QTest::addColumn<QString>("drag");
         QTest::addColumn<QString>("drop"); // empty: the space below the items
         QTest::addColumn<QString>("after");
+        // The link under the cursor when the move first counts as a drag; empty: a few pixels
+        // from where the button went down.
+        QTest::addColumn<QString>("over");
         QTest::newRow("onto itself") << "a(b(c)) d"
                                      << "b"
                                      << "b"
-                                     << "a(b(c)) d";
+                                     << "a(b(c)) d"
+                                     << "";
         QTest::newRow("onto its child") << "a(b(c(e))) d"
                                         << "b"
                                         << "c"
-                                        << "a(b(c(e))) d";
+                                        << "a(b(c(e))) d"
+                                        << "";
         QTest::newRow("onto its grandchild") << "a(b(c(e))) d"
                                              << "b"
                                              << "e"
-                                             << "a(b(c(e))) d";
+                                             << "a(b(c(e))) d"
+                                             << "";
         QTest::newRow("onto its parent") << "a(b,c) d"
                                          << "c"
                                          << "a"
-                                         << "a(b,c) d";
+                                         << "a(b,c) d"
+                                         << "";
         QTest::newRow("onto a sibling") << "a(b(x),c) d"
                                         << "c"
                                         << "b"
-                                        << "a(b(x,c)) d";
+                                        << "a(b(x,c)) d"
+                                        << "";
         QTest::newRow("onto another tree") << "a(b(c)) d"
                                            << "b"
                                            << "d"
-                                           << "a d(b(c))";
+                                           << "a d(b(c))"
+                                           << "";
         QTest::newRow("a root onto a link") << "a(b) d"
                                             << "d"
                                             << "b"
-                                            << "a(b(d))";
+                                            << "a(b(d))"
+                                            << "";
         QTest::newRow("a child onto empty space") << "a(b(c)) d"
                                                   << "b"
                                                   << ""
-                                                  << "a d b(c)";
+                                                  << "a d b(c)"
+                                                  << "";
         QTest::newRow("a root onto empty space") << "a(b) d"
                                                  << "a"
                                                  << ""
-                                                 << "a(b) d";
+                                                 << "a(b) d"
+                                                 << "";
+        // A quick drag is past other links when it starts: the link pressed moves, not the one
+        // under the cursor by then.
+        QTest::newRow("fast, past another link") << "a b c"
+                                                 << "a"
+                                                 << "c"
+                                                 << "b c(a)"
+                                                 << "b";
     }
 
     // Dragging with the mouse: the link with its branch becomes the last child of the link it is
@@ -271,12 +290,13 @@ private Q_SLOTS:
         QFETCH(QString, drag);
         QFETCH(QString, drop);
         QFETCH(QString, after);
+        QFETCH(QString, over);
         CFixture f(shape);
         QWidget* pViewport = f.view.viewport();
         const QPoint from = f.LabelPoint(drag);
         const QPoint to = drop.isEmpty() ? QPoint(5, pViewport->height() - 5) : f.LabelPoint(drop);
         QTest::mousePress(pViewport, Qt::LeftButton, {}, from);
-        QTest::mouseMove(pViewport, from + QPoint(12, 6));
+        QTest::mouseMove(pViewport, over.isEmpty() ? from + QPoint(12, 6) : f.LabelPoint(over));
         QVERIFY(f.view.IsDragging());
         QTest::mouseMove(pViewport, to);
         QTest::mouseRelease(pViewport, Qt::LeftButton, {}, to);
@@ -313,6 +333,33 @@ private Q_SLOTS:
         QTest::mouseRelease(pViewport, Qt::LeftButton, {}, empty);
         QCOMPARE(f.Shape(), QStringLiteral("a x b"));
         QVERIFY(f.Link(QStringLiteral("b"))->GetBrowser().IsEmpty());
+    }
+
+    // A double click shows the link, in a new window here, and leaves its branch open or
+    // closed as it was.
+    void doubleClickOnlyOpens_data()
+    {
+        QTest::addColumn<bool>("expanded");
+        QTest::newRow("open branch") << true;
+        QTest::newRow("closed branch") << false;
+    }
+
+    void doubleClickOnlyOpens()
+    {
+        QFETCH(bool, expanded);
+        Browser::CFakeBrowserHost host;
+        CFixture f(QStringLiteral("a(b) c"), &host);
+        const QModelIndex index = f.view.Model().IndexOf(f.Link(QStringLiteral("a")));
+        f.view.setExpanded(index, expanded);
+        // Through the window, as the platform delivers it: press, release, press as a double
+        // click, release.
+        QWidget* pViewport = f.view.viewport();
+        QTest::mouseDClick(f.view.windowHandle(), Qt::LeftButton, {},
+                           pViewport->mapTo(&f.view, f.LabelPoint(QStringLiteral("a"))));
+        QCOMPARE(host.CreateRequests().size(), 1);
+        QCOMPARE(host.CreateRequests().first().m_strUrl, QStringLiteral("a"));
+        QCOMPARE(f.view.isExpanded(index), expanded);
+        QCOMPARE(f.Link(QStringLiteral("a"))->IsExpanded(), expanded);
     }
 };
 

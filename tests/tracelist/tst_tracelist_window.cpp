@@ -23,10 +23,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -177,6 +180,15 @@ private Q_SLOTS:
         QVERIFY(!strPrompt.isEmpty() && !strPrompt.contains(u'\n'));
         if (!newPrompt.isEmpty())
             QCOMPARE(strPrompt, newPrompt);
+        // Qt's own texts follow, where Qt's translations are installed.
+        if (language == 1036 && QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                                              QStringLiteral("/qtbase_fr.qm"))) {
+            const std::unique_ptr<QMenu> pMenu(frame.SearchField().createStandardContextMenu());
+            QStringList texts;
+            for (const QAction* pAction : pMenu->actions())
+                texts << pAction->text().remove(u'&').section(u'\t', 0, 0);
+            QVERIFY2(texts.contains(QStringLiteral("Copier")), qPrintable(texts.join(u", ")));
+        }
     }
 
     // A link older than the expiry time shows the expired image, one seen just now the newest
@@ -500,6 +512,82 @@ private Q_SLOTS:
         QVERIFY(!frame.isVisible());
     }
 
+    // Save As adds the list's extension to a name typed without one, so that Open's filter
+    // finds the file again; a name with an extension of its own keeps it.
+    void saveAsExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("no extension") << "mine"
+                                      << "mine.tlg";
+        QTest::newRow("a dot at the end") << "mine."
+                                          << "mine.tlg";
+        QTest::newRow("the list's extension") << "mine.tlg"
+                                              << "mine.tlg";
+        QTest::newRow("an extension of its own") << "mine.old"
+                                                 << "mine.old";
+        QTest::newRow("a folder with a dot") << "v1.2/mine"
+                                             << "v1.2/mine.tlg";
+    }
+
+    void saveAsExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        CSettingsStore().WriteProfileInt(Keys::Tracelist::AutoLoad, 0);
+        const QString strFolder = Test::CTestHome::Instance().Root() + QStringLiteral("/lists");
+        QDir().mkpath(strFolder + QStringLiteral("/v1.2"));
+        const QString strNamed = strFolder + QStringLiteral("/named.tlg");
+        WriteFile(strNamed, Smallest());
+        CTracelistApp app(std::make_unique<Browser::CFakeBrowserHost>());
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist"), strNamed}));
+        CMainFrame& frame = *app.MainFrame();
+        QString strFilter;
+        frame.SetFileDialog([&](CMainFrame::EFileDialog eDialog, const QString& strShown) {
+            if (eDialog != CMainFrame::EFileDialog::Save)
+                return QString();
+            strFilter = strShown;
+            return strFolder + u'/' + typed;
+        });
+        frame.Action(CMainFrame::ID_FILE_SAVE_AS)->trigger();
+        const QString strSaved = strFolder + u'/' + saved;
+        QCOMPARE(app.Document().GetPathName(), strSaved);
+        QCOMPARE(ReadFile(strSaved), Smallest());
+        QCOMPARE(frame.RecentFiles().Files().constFirst(), strSaved);
+        QCOMPARE(strFilter, QStringLiteral("Tracelist Files (*.tlg)"));
+        if (saved.endsWith(QStringLiteral(".tlg")))
+            QVERIFY(QDir::match(QStringLiteral("*.tlg"), QFileInfo(strSaved).fileName()));
+        QFile::remove(strSaved);
+    }
+
+    // With AutoLoad 1 a list named at start-up (as the file manager names it) is not opened,
+    // and the window says so, naming it, in the chosen language.
+    void namedListWithAutoLoad_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("words"); // in the message besides the file's path
+        QTest::newRow("English") << 1033 << "AutoLoad";
+        QTest::newRow("French") << 1036 << "n'a pas été ouverte";
+        QTest::newRow("Japanese") << 1041 << "開かれませんでした";
+    }
+
+    void namedListWithAutoLoad()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, words);
+        SetLanguage(language);
+        WriteFile(DefaultFile(), Smallest());
+        const QString strNamed = Test::CTestHome::Instance().Root() + QStringLiteral("/named list.tlg");
+        WriteFile(strNamed, QByteArray(4, '\0'));
+        CTracelistApp app(std::make_unique<Browser::CFakeBrowserHost>());
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist"), strNamed}));
+        QCOMPARE(app.Document().GetPathName(), DefaultFile());
+        QCOMPARE(app.Document().GetTree()->GetLinkCount(), std::size_t(1));
+        const QString strMessage = app.MainFrame()->statusBar()->currentMessage();
+        QVERIFY2(strMessage.contains(strNamed) && strMessage.contains(words), qPrintable(strMessage));
+        QVERIFY(app.MainFrame()->RecentFiles().Files().isEmpty());
+    }
+
     // With AutoLoad 1 the default file is the list: no other list is opened, not even dropped.
     void noOtherListWithAutoLoad()
     {
@@ -576,6 +664,68 @@ private Q_SLOTS:
         QCOMPARE(view.model()->rowCount(), 3);
         QVERIFY(!view.isExpanded(view.ShownIndex(pNews)));
         QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Prêt"));
+    }
+
+    // While a label is edited the keys are the editor's: Enter ends the edit with the new label
+    // as Tab does, and no link command acts on the tree under the editor (the label typed
+    // stays, then Enter ends the edit).
+    void keysWhileEditing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier);
+        QTest::newRow("Ctrl+R") << int(Qt::Key_R) << int(Qt::ControlModifier);
+        QTest::newRow("Alt+Enter") << int(Qt::Key_Return) << int(Qt::AltModifier);
+        QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << int(Qt::ShiftModifier);
+        QTest::newRow("Ctrl+Delete") << int(Qt::Key_Delete) << int(Qt::ControlModifier);
+    }
+
+    void keysWhileEditing()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto pOwnedHost = std::make_unique<Browser::CFakeBrowserHost>();
+        Browser::CFakeBrowserHost& host = *pOwnedHost;
+        CTracelistApp app(std::move(pOwnedHost));
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+        CMainFrame& frame = *app.MainFrame();
+        CTracelistView& view = frame.View();
+        int nProperties = 0;
+        view.SetPropertiesAnswer([&nProperties](CPropertiesDlg&) {
+            ++nProperties;
+            return false;
+        });
+        const auto pWindow = host.OpenWindow(QStringLiteral("http://a.example/"), QStringLiteral("A"));
+        QVERIFY(pWindow->Browse(QStringLiteral("http://b.example/"), QStringLiteral("B")));
+        QVERIFY(pWindow->Browse(QStringLiteral("http://c.example/"), QStringLiteral("C")));
+        CLinkNode* pB = view.Tree().GetFirstRoot()->GetFirstChild();
+        QVERIFY(pB);
+        view.SelectLink(pB);
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        view.setFocus();
+        pWindow->ClearCommands();
+
+        QTest::keyClick(&view, Qt::Key_F2);
+        const QPointer<QLineEdit> pEditor = view.viewport()->findChild<QLineEdit*>();
+        QVERIFY(pEditor);
+        QTRY_COMPARE(QApplication::focusWidget(), pEditor);
+        QTest::keyClicks(pEditor, QStringLiteral("typed"));
+        QTest::keyClick(pEditor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        const auto editing = [&pEditor] { return pEditor && pEditor->isVisible(); };
+        if (editing())
+            QTest::keyClick(pEditor, Qt::Key_Return);
+        QTRY_VERIFY(!editing());
+
+        QCOMPARE(pB->GetDescription(), QStringLiteral("typed"));
+        QCOMPARE(view.model()->index(0, 0, view.model()->index(0, 0)).data().toString(),
+                 QStringLiteral("typed"));
+        QCOMPARE(Test::Shape(view.Tree()), QStringLiteral("http://a.example/(http://b.example/)"));
+        QVERIFY2(pWindow->Commands().isEmpty(), qPrintable(pWindow->Commands().join(u", ")));
+        QVERIFY(host.CreateRequests().isEmpty());
+        QCOMPARE(nProperties, 0);
     }
 
     // A link whose page is still loading in its window is not deleted.

@@ -39,10 +39,14 @@ int main(int argc, char** argv)
                                                                err);
     }
 
-    // A second copy ends at once, silently, before it has an application object.
+    // A second copy brings the first one's window to the front and ends, without a window of
+    // its own.
     const Twinora::CInstanceGuard guard(QLatin1StringView(Twinora::CInstanceGuard::kTracelistName));
-    if (guard.AlreadyExists())
+    if (guard.AlreadyExists()) {
+        QCoreApplication app(argc, argv);
+        Twinora::Tracelist::CTracelistApp::ActivateRunningCopy();
         return 0;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tracelist"));

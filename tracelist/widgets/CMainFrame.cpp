@@ -73,6 +73,38 @@ QString CMainFrame::FileFilter() const
     return Text(6000).section(u'\n', 3, 3);
 }
 
+QString CMainFrame::DefaultExtension() const
+{
+    // The fifth field of the document strings, ".tlg", without its dot.
+    const QString strExtension = Text(6000).section(u'\n', 4, 4).mid(1);
+    return strExtension.isEmpty() ? QStringLiteral("tlg") : strExtension;
+}
+
+QString CMainFrame::WithDefaultExtension(const QString& strPath) const
+{
+    if (strPath.isEmpty() || !QFileInfo(strPath).suffix().isEmpty())
+        return strPath;
+    return strPath + (strPath.endsWith(u'.') ? QString() : QStringLiteral(".")) + DefaultExtension();
+}
+
+QString CMainFrame::AskForFile(EFileDialog eDialog)
+{
+    const QString strFilter = FileFilter();
+    if (m_fileDialog)
+        return m_fileDialog(eDialog, strFilter);
+    QFileDialog dialog(this, {}, {}, strFilter);
+    if (eDialog == EFileDialog::Save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        // The dialog asks about replacing a file under the name that will be written.
+        dialog.setDefaultSuffix(DefaultExtension());
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 QAction* CMainFrame::Action(int nCommandId) const
 {
     return m_actions.value(nCommandId);
@@ -403,8 +435,7 @@ void CMainFrame::OnNew()
 void CMainFrame::OnOpen()
 {
     // The list is chosen first; OpenFile asks whether to save the current one.
-    const QString strFilter = FileFilter();
-    const QString strPath = QFileDialog::getOpenFileName(this, {}, {}, strFilter);
+    const QString strPath = AskForFile(EFileDialog::Open);
     if (!strPath.isEmpty())
         OpenFile(strPath);
 }
@@ -471,8 +502,7 @@ void CMainFrame::OnSave()
 
 void CMainFrame::OnSaveAs()
 {
-    const QString strFilter = FileFilter();
-    const QString strPath = QFileDialog::getSaveFileName(this, {}, {}, strFilter);
+    const QString strPath = WithDefaultExtension(AskForFile(EFileDialog::Save));
     if (strPath.isEmpty())
         return;
     if (m_doc.SaveAs(strPath)) {

@@ -63,6 +63,17 @@ public:
     // The search field above the tree.
     QLineEdit& SearchField() { return *m_pSearch; }
 
+    // The file dialogs of Open and Save As: given the filter, the path chosen, or empty when
+    // cancelled. Tests answer them here; by default Qt's dialogs ask.
+    enum class EFileDialog
+    {
+        Open,
+        Save,
+    };
+    void SetFileDialog(std::function<QString(EFileDialog, const QString&)> dialog)
+    {
+        m_fileDialog = std::move(dialog);
+    }
     QAction* Action(int nCommandId) const;
 
     // Opens a list as Open does (after the question whether to save the current one): for the
@@ -109,6 +120,11 @@ private:
     void OnAbout();
     QString Text(int nId) const;
     QString FileFilter() const;
+    QString AskForFile(EFileDialog eDialog);
+    // A name typed without an extension takes the list's own, so that Open's filter and the
+    // file's type know it again.
+    QString WithDefaultExtension(const QString& strPath) const;
+    QString DefaultExtension() const;
     void SettleExpiredLinks();
     // The answer to the question whether to delete expired links before exiting: OK or not,
     // and whether "Don't show this message again" was ticked.
@@ -135,6 +151,7 @@ private:
     CRecentFileList m_recentFiles;
     bool m_bUnattended = false;
     bool m_bClosing = false;
+    std::function<QString(EFileDialog, const QString&)> m_fileDialog;
 };
 
 } // namespace Twinora::Tracelist

@@ -5,17 +5,24 @@
 #include "common/Logging.h"
 #include "common/SessionBus.h"
 #include "common/widgets/CMessageBox.h"
+#include "common/widgets/QtTranslations.h"
 #include "common/widgets/WindowPlacement.h"
 #include "tracelist/core/document/CTracelistDoc.h"
 #include "tracelist/core/document/CTracelistRecorder.h"
 #include "tracelist/widgets/CMainFrame.h"
 #include "tracelist/widgets/CTracelistView.h"
 
+#include <QDir>
 #include <QLocale>
+#include <QStatusBar>
 
 namespace Twinora::Tracelist {
 
 namespace {
+
+const QString kBusService = QStringLiteral("Tracelist.Document");
+const QString kApplicationPath = QStringLiteral("/Application");
+const QString kApplicationInterface = QStringLiteral("Tracelist.Application");
 
 // The document as an object on the session bus, under the name other programs know it by. Its
 // interface is empty: being there is all it offers.
@@ -28,7 +35,39 @@ public:
     using QObject::QObject;
 };
 
+// What a second start asks of the copy that runs: only one copy runs, so starting the program
+// again brings its window to the front.
+class CApplicationObject final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "Tracelist.Application")
+
+public:
+    explicit CApplicationObject(CTracelistApp& app) : m_app(app) {}
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void Activate() { m_app.ActivateMainWindow(); }
+
+private:
+    CTracelistApp& m_app;
+};
+
 } // namespace
+
+void CTracelistApp::ActivateMainWindow()
+{
+    if (!m_pFrame)
+        return;
+    m_pFrame->setWindowState(m_pFrame->windowState() & ~Qt::WindowMinimized);
+    m_pFrame->show();
+    m_pFrame->raise();
+    m_pFrame->activateWindow();
+}
+
+bool CTracelistApp::ActivateRunningCopy()
+{
+    return CallRunningCopy(kBusService, kApplicationPath, kApplicationInterface, QStringLiteral("Activate"));
+}
 
 CTracelistApp::CTracelistApp(std::unique_ptr<Browser::IBrowserHost> pHost) : m_pHost(std::move(pHost)) {}
 
@@ -36,6 +75,9 @@ CTracelistApp::~CTracelistApp()
 {
     // The frame and its view (with the watchers) go before the document and the browsers.
     m_pFrame.reset();
+    // Off the bus with the window: a later start finds no window to bring to the front.
+    if (m_pDocumentObject)
+        WithdrawFromSessionBus(kBusService);
 }
 
 QString CTracelistApp::DefaultHistoryFile()
@@ -53,6 +95,8 @@ bool CTracelistApp::InitInstance(const QStringList& arguments)
         pLanguage = FindLanguage(kEnglish);
     if (pLanguage)
         QLocale::setDefault(QLocale(QString::fromLatin1(pLanguage->m_szLocale).section(u'.', 0, 0)));
+    // Qt's own texts (a text field's context menu, the file dialogs) in the same language.
+    InstallQtTranslations(pLanguage ? pLanguage->m_nId : kEnglish);
     m_texts.Load(CStringTable::ResourceFolder(EProgram::Tracelist), EProgram::Tracelist);
     CMessageBox::SetButtonTexts(m_texts, m_nLangOffset, 63102, 63103, 7015, 7016);
 
@@ -81,12 +125,18 @@ bool CTracelistApp::InitInstance(const QStringList& arguments)
 
     // Without a session bus the program runs without the object.
     m_pDocumentObject = std::make_unique<CDocumentObject>();
-    PublishOnSessionBus(*m_pDocumentObject, QStringLiteral("/Document"),
-                        QStringLiteral("Tracelist.Document"));
+    m_pApplicationObject = std::make_unique<CApplicationObject>(*this);
+    PublishOnSessionBus(kBusService, {{kApplicationPath, m_pApplicationObject.get()},
+                                      {QStringLiteral("/Document"), m_pDocumentObject.get()}});
 
     LoadWindowPlacement(*m_pFrame, store, Keys::Tracelist::WindowPos);
     m_pFrame->show();
     view.OnInitialUpdate();
+    // A list opened from the file manager with AutoLoad 1 would otherwise seem to open as the
+    // user's own history: the window says why it did not.
+    if (bAutoLoad && arguments.size() > 1)
+        m_pFrame->statusBar()->showMessage(
+            m_texts.LoadString(7040 + m_nLangOffset).arg(QDir::toNativeSeparators(arguments.at(1))));
     if (!bOpened)
         CMessageBox::Warning(m_pFrame.get(), m_texts.LoadString(101),
                              m_texts.LoadString(7013 + m_nLangOffset).arg(strOpen) + QStringLiteral("\n\n") +

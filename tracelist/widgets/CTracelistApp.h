@@ -36,6 +36,12 @@ public:
     QString DefaultFile() const { return m_strDefaultFile; }
     int LangOffset() const { return m_nLangOffset; }
 
+    // Brings the main window to the front: shown, not minimised, raised and active.
+    void ActivateMainWindow();
+    // For a second start: asks the copy that runs, over the session bus, to bring its window to
+    // the front. False when no copy answers (none on the bus, or no bus).
+    static bool ActivateRunningCopy();
+
     // $XDG_DATA_HOME/Quenrow/Twinora/Tracelist.tlg, its folders made and the file created empty
     // when missing; Tracelist.tlg in the current folder when that cannot be done.
     static QString DefaultHistoryFile();
@@ -48,6 +54,7 @@ private:
     std::unique_ptr<CTracelistDoc> m_pDoc;
     std::unique_ptr<CMainFrame> m_pFrame;
     std::unique_ptr<QObject> m_pDocumentObject;
+    std::unique_ptr<QObject> m_pApplicationObject;
     QString m_strError;
 };
 

@@ -124,6 +124,8 @@ CTracelistView::CTracelistView(CTracelistDoc& doc, Browser::IBrowserHost* pHost,
     setUniformRowHeights(true);
     setItemDelegate(new CLinkDelegate(*m_pImages, *this));
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    // A double click shows the link; its branch stays open or closed as it was.
+    setExpandsOnDoubleClick(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     ShowModel(m_pModel.get());
     m_doc.SetView(this);
@@ -302,17 +304,29 @@ void CTracelistView::contextMenuEvent(QContextMenuEvent* pEvent)
     Q_EMIT ContextMenuRequested(viewport()->mapToGlobal(pos));
 }
 
+bool CTracelistView::event(QEvent* pEvent)
+{
+    // While a label is edited every key belongs to the editor: Enter ends the edit there (as
+    // Tab does) instead of opening the link, and no window-wide shortcut changes the tree
+    // under the editor. The editor passes on what it does not use, and that reaches no command.
+    if (pEvent->type() == QEvent::ShortcutOverride && state() == QAbstractItemView::EditingState) {
+        pEvent->accept();
+        return true;
+    }
+    return QTreeView::event(pEvent);
+}
+
 void CTracelistView::mousePressEvent(QMouseEvent* pEvent)
 {
-    m_bPressed = pEvent->button() == Qt::LeftButton && ItemOnPoint(pEvent->position().toPoint()).isValid();
     m_pressPos = pEvent->position().toPoint();
+    m_pressItem = pEvent->button() == Qt::LeftButton ? ItemOnPoint(m_pressPos) : QModelIndex();
     QTreeView::mousePressEvent(pEvent);
 }
 
 void CTracelistView::mouseMoveEvent(QMouseEvent* pEvent)
 {
     const QPoint pos = pEvent->position().toPoint();
-    if (!m_bDragging && m_bPressed && (pEvent->buttons() & Qt::LeftButton) &&
+    if (!m_bDragging && m_pressItem.isValid() && (pEvent->buttons() & Qt::LeftButton) &&
         (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance() &&
         state() != QAbstractItemView::EditingState)
         BeginDrag(pos);
@@ -336,7 +350,7 @@ void CTracelistView::mouseMoveEvent(QMouseEvent* pEvent)
 
 void CTracelistView::mouseReleaseEvent(QMouseEvent* pEvent)
 {
-    m_bPressed = false;
+    m_pressItem = QModelIndex();
     if (m_bDragging && pEvent->button() == Qt::LeftButton) {
         EndDrag();
         return;
@@ -346,8 +360,10 @@ void CTracelistView::mouseReleaseEvent(QMouseEvent* pEvent)
 
 void CTracelistView::BeginDrag(const QPoint& pos)
 {
-    // The link under the cursor now, not where the button went down.
-    const QModelIndex item = indexAt(pos);
+    // The link the button went down on: a quick move is past other links by the time it
+    // counts as a drag.
+    const QModelIndex item = m_pressItem;
+    m_pressItem = QModelIndex();
     m_bDragging = 1;
     m_dragItem = item;
     m_dropItem = QModelIndex();

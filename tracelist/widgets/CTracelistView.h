@@ -158,6 +158,7 @@ Q_SIGNALS:
     void ContextMenuRequested(const QPoint& globalPos);
 
 protected:
+    bool event(QEvent* pEvent) override;
     void contextMenuEvent(QContextMenuEvent* pEvent) override;
     void mousePressEvent(QMouseEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;
@@ -195,11 +196,11 @@ private:
     int m_nLangOffset = 0;
     std::function<bool(CPropertiesDlg&)> m_propertiesAnswer;
 
-    // Dragging a link: where the left button went down, the item dragged, the item under the
-    // cursor at the last move (invalid over empty space), the highlighted target, and the image
-    // that follows the cursor.
+    // Dragging a link: where the left button went down and the item it went down on (the one a
+    // drag takes), the item dragged, the item under the cursor at the last move (invalid over
+    // empty space), the highlighted target, and the image that follows the cursor.
     QPoint m_pressPos;
-    bool m_bPressed = false;
+    QPersistentModelIndex m_pressItem;
     int m_bDragging = 0;
     QPersistentModelIndex m_dragItem;
     QPersistentModelIndex m_dropItem;
