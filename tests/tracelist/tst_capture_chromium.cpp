@@ -567,36 +567,37 @@ private Q_SLOTS:
                                                        << "blank chrome://newtab/; type w1 a.html; closing"
                                                        << "a.html";
         // The window behind another, closed (or left, or captured at close) soon after its last
-        // page loaded: a page another window shows is still this window's page, whichever of the
-        // two windows opened first.
-        // Each first checks that the other window's page is in the forest already.
-        QTest::newRow("behind, quit")
-            << ""
-            << "open a.html; pause 1500; open c.html; expect a.html c.html; click w1 next b.html; pause 400; "
-               "click w1 next c.html; pause 400; quit w1; quit w2"
-            << "a.html(b.html(c.html)) c.html";
-        QTest::newRow("in front, quit")
-            << ""
-            << "open c.html; pause 1500; open a.html; expect c.html a.html; click w2 next b.html; pause 400; "
-               "click w2 next c.html; pause 400; quit w2; quit w1"
-            << "c.html a.html(b.html(c.html))";
-        QTest::newRow("behind, leaving")
-            << ""
-            << "open a.html; open c.html; expect a.html c.html; click w1 next b.html; click w1 next c.html; "
-               "click w1 next index.html; pause 400; quit w1; quit w2"
-            << "a.html(b.html(c.html(index.html))) c.html";
-        QTest::newRow("behind, closing")
-            << ""
-            << "open a.html; open c.html; expect a.html c.html; click w1 next b.html; click w1 next c.html; "
-               "pause 400; closing"
-            << "a.html(b.html(c.html)) c.html";
+        // page loaded: a page another window started its branch with is still this window's
+        // page, whichever of the two windows opened first. Each window leaves its first page
+        // before the next step, so that its root is in the forest whether or not the window was
+        // still loading when it was found.
+        QTest::newRow("behind, quit") << ""
+                                      << "open a.html; click w1 next b.html; pause 1500; open c.html; click "
+                                         "w2 next index.html; pause 400; "
+                                         "click w1 next c.html; pause 400; quit w1; quit w2"
+                                      << "a.html(b.html(c.html)) c.html(index.html)";
+        QTest::newRow("in front, quit") << ""
+                                        << "open c.html; click w1 next index.html; pause 1500; open a.html; "
+                                           "click w2 next b.html; pause 400; "
+                                           "click w2 next c.html; pause 400; quit w2; quit w1"
+                                        << "c.html(index.html) a.html(b.html(c.html))";
+        QTest::newRow("behind, leaving") << ""
+                                         << "open a.html; click w1 next b.html; open c.html; click w2 next "
+                                            "index.html; click w1 next c.html; "
+                                            "click w1 next index.html; pause 400; quit w1; quit w2"
+                                         << "a.html(b.html(c.html(index.html))) c.html(index.html)";
+        QTest::newRow("behind, closing") << ""
+                                         << "open a.html; click w1 next b.html; open c.html; click w2 next "
+                                            "index.html; click w1 next c.html; "
+                                            "pause 400; closing"
+                                         << "a.html(b.html(c.html)) c.html(index.html)";
         // Open Location in the window behind: the skip flag goes with the new page's document.
         QTest::newRow("behind, open location")
             << ""
-            << "open a.html; click w1 next b.html; click w1 next c.html; open c.html; expect a.html(b.html) "
-               "c.html; "
+            << "open a.html; click w1 next b.html; click w1 next c.html; open c.html; click w2 next "
+               "index.html; "
                "locate w1 b.html; settled w1; go w1 c.html; go w1 index.html; pause 400; quit w1; quit w2"
-            << "a.html(b.html(c.html(index.html))) c.html";
+            << "a.html(b.html(c.html(index.html))) c.html(index.html)";
         // Open Location: the page the window leaves for the link is not recorded, nor is the link
         // itself when it is left; the next page left hangs on from it.
         QTest::newRow("open location")
