@@ -326,6 +326,42 @@ private Q_SLOTS:
         QCOMPARE(pWindow->LocationUrl(), m_site.Page(QStringLiteral("a.html")));
     }
 
+    // A window behind another keeps its state as current as the one in front: the page being
+    // left at before-navigate, the page shown 0.4 s after its load event, and the page shown when
+    // it is closed right then, each with its title.
+    void windowBehindAnother()
+    {
+        const auto pBehind = OpenWindow(QStringLiteral("a.html"));
+        QVERIFY(pBehind);
+        QTRY_COMPARE_WITH_TIMEOUT(pBehind->LocationName(), QStringLiteral("Page A"), 15000);
+        const auto pFront = OpenWindow(QStringLiteral("index.html"));
+        QVERIFY(pFront);
+        QStringList seen;
+        connect(pBehind.get(), &IBrowserWindow::BeforeNavigate, this, [&](CBeforeNavigate& event) {
+            if (event.m_frame.m_bTop)
+                seen << QStringLiteral("leaving ") + pBehind->LocationName();
+        });
+        connect(pBehind.get(), &IBrowserWindow::Closed, this,
+                [&] { seen << QStringLiteral("closed on ") + pBehind->LocationName(); });
+        qsizetype nLoads = 0;
+        connect(pBehind.get(), &IBrowserWindow::DocumentComplete, this,
+                [&](const CFrame& frame, const QString&) { nLoads += frame.m_bTop ? 1 : 0; });
+        for (const char* szPage : {"b.html", "c.html"}) {
+            const qsizetype nBefore = nLoads;
+            Run(*pBehind, QStringLiteral("document.getElementById('next').click()"));
+            QTRY_VERIFY_WITH_TIMEOUT(nLoads > nBefore, 15000);
+            QTest::qWait(400);
+            QCOMPARE(pBehind->LocationUrl(), Page(QLatin1StringView(szPage)));
+        }
+        QCOMPARE(pBehind->LocationName(), QStringLiteral("Page C"));
+        QVERIFY(pBehind->Quit());
+        QTRY_VERIFY_WITH_TIMEOUT(!pBehind->IsOpen(), 15000);
+        QCOMPARE(seen, (QStringList{QStringLiteral("leaving Page A"), QStringLiteral("leaving Page B"),
+                                    QStringLiteral("closed on Page C")}));
+        QVERIFY(pFront->Quit());
+        QTRY_VERIFY_WITH_TIMEOUT(!pFront->IsOpen(), 15000);
+    }
+
     // Last: a browser that dies takes every window with it, and the host says so.
     void browserDies()
     {

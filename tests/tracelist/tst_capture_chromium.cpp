@@ -189,8 +189,14 @@ private:
             const QString strVerb = words.value(0);
             if (strVerb == u"open") // open <page>: the user opens a window on a page
                 return Open(words.value(1));
+            if (strVerb == u"blank") // blank <address>: a new window that goes nowhere yet
+                return OpenBlank(words.value(1));
             if (strVerb == u"closing") { // Tracelist closes
                 m_pWatching->CaptureOpenPages();
+                return {};
+            }
+            if (strVerb == u"pause") { // pause <ms>: the user does nothing for a while
+                QTest::qWait(words.value(1).toInt());
                 return {};
             }
             if (strVerb == u"expect") { // expect <shape>: the forest so far
@@ -206,6 +212,11 @@ private:
             if (strVerb == u"go") { // go wN <page>: the page sets its location
                 return Navigate(*pWindow, Page(strArg), [&] {
                     m_test.Run(*pWindow->pWindow, QStringLiteral("location.href = '%1'").arg(Page(strArg)));
+                });
+            }
+            if (strVerb == u"type") { // type wN <page>: the user types an address
+                return Navigate(*pWindow, Page(strArg), [&] {
+                    pWindow->pWindow->Navigate({Page(strArg), 0, {}, {}, {}});
                 });
             }
             if (strVerb == u"reload") { // reload wN: the same page again
@@ -320,6 +331,34 @@ private:
             if (!QTest::qWaitFor([&] { return pOpened != nullptr; }, kTimeoutMs))
                 return QStringLiteral("no window opened");
             return WaitLoaded(Adopt(pOpened), strUrl);
+        }
+
+        // A blank window has nothing to load but the browser's own page, whose address may
+        // change once (a new tab opens as chrome://newtab/ and settles on the page it stands for).
+        QString OpenBlank(const QString& strUrl)
+        {
+            CWindowRef pOpened;
+            QObject scope;
+            QObject::connect(m_test.m_pHost.get(), &IBrowserHost::WindowOpened, &scope,
+                             [&pOpened](const CWindowRef& pWindow) { pOpened = pWindow; });
+            m_test.m_pHost->CreateWindow({strUrl, {}, true});
+            if (!QTest::qWaitFor([&] { return pOpened != nullptr; }, kTimeoutMs))
+                return QStringLiteral("no window opened");
+            SWindow& window = Adopt(pOpened);
+            const QString strError = Wait(
+                [&] {
+                    const QString strShown = window.pWindow->LocationUrl();
+                    return !window.pWindow->IsBusy() &&
+                           (strShown == u"about:blank" || strShown.startsWith(u"chrome://new")) &&
+                           !m_test
+                                .Evaluate(*window.pWindow,
+                                          QStringLiteral("document.readyState == 'complete' ? "
+                                                         "location.href : ''"))
+                                .isEmpty();
+                },
+                QStringLiteral("blank"));
+            window.log << QStringLiteral("blank showing ") + window.pWindow->LocationUrl();
+            return strError;
         }
 
         QString Open(const QString& strPath)
@@ -512,6 +551,53 @@ private Q_SLOTS:
                                        << "open index.html; go w1 popup.html; popup w1 blank a.html; "
                                           "click w2 next b.html; quit w1; quit w2"
                                        << "index.html(popup.html) a.html(b.html)";
+        // A blank new window records nothing, at discovery, at close or when it quits; one that
+        // goes on from it starts its branch with the page it goes to.
+        QTest::newRow("blank window") << ""
+                                      << "blank about:blank; closing; quit w1"
+                                      << "";
+        QTest::newRow("new tab") << ""
+                                 << "blank chrome://newtab/; closing; quit w1"
+                                 << "";
+        QTest::newRow("blank window, then a page")
+            << ""
+            << "blank about:blank; type w1 a.html; click w1 next b.html; quit w1"
+            << "a.html(b.html)";
+        QTest::newRow("new tab, then a page, closing") << ""
+                                                       << "blank chrome://newtab/; type w1 a.html; closing"
+                                                       << "a.html";
+        // The window behind another, closed (or left, or captured at close) soon after its last
+        // page loaded: a page another window started its branch with is still this window's
+        // page, whichever of the two windows opened first. Each window leaves its first page
+        // before the next step, so that its root is in the forest whether or not the window was
+        // still loading when it was found.
+        QTest::newRow("behind, quit") << ""
+                                      << "open a.html; click w1 next b.html; pause 1500; open c.html; click "
+                                         "w2 next index.html; pause 400; "
+                                         "click w1 next c.html; pause 400; quit w1; quit w2"
+                                      << "a.html(b.html(c.html)) c.html(index.html)";
+        QTest::newRow("in front, quit") << ""
+                                        << "open c.html; click w1 next index.html; pause 1500; open a.html; "
+                                           "click w2 next b.html; pause 400; "
+                                           "click w2 next c.html; pause 400; quit w2; quit w1"
+                                        << "c.html(index.html) a.html(b.html(c.html))";
+        QTest::newRow("behind, leaving") << ""
+                                         << "open a.html; click w1 next b.html; open c.html; click w2 next "
+                                            "index.html; click w1 next c.html; "
+                                            "click w1 next index.html; pause 400; quit w1; quit w2"
+                                         << "a.html(b.html(c.html(index.html))) c.html(index.html)";
+        QTest::newRow("behind, closing") << ""
+                                         << "open a.html; click w1 next b.html; open c.html; click w2 next "
+                                            "index.html; click w1 next c.html; "
+                                            "pause 400; closing"
+                                         << "a.html(b.html(c.html)) c.html(index.html)";
+        // Open Location in the window behind: the skip flag goes with the new page's document.
+        QTest::newRow("behind, open location")
+            << ""
+            << "open a.html; click w1 next b.html; click w1 next c.html; open c.html; click w2 next "
+               "index.html; "
+               "locate w1 b.html; settled w1; go w1 c.html; go w1 index.html; pause 400; quit w1; quit w2"
+            << "a.html(b.html(c.html(index.html))) c.html(index.html)";
         // Open Location: the page the window leaves for the link is not recorded, nor is the link
         // itself when it is left; the next page left hangs on from it.
         QTest::newRow("open location")

@@ -303,22 +303,98 @@ private Q_SLOTS:
         }
     }
 
-    // The search starts at the root of the current link's branch and goes on through the later
-    // roots: a page in a later window's branch is found, one in an earlier window's is not.
-    void foldingSearchesFromTheCurrentRoot()
+    // A return to a page is looked for in the window's own branch only: a page that another
+    // window's branch holds (its root, or deeper), before or after this window's root, is still
+    // recorded in this window's path, by the before-navigate and the quit capture alike.
+    void foldingStaysInTheWindowsBranch_data()
     {
+        QTest::addColumn<bool>("otherFirst");
+        QTest::addColumn<bool>("quit");
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("other root later, leave") << false << false << "a(b(c(d))) x(c)";
+        QTest::newRow("other root later, quit") << false << true << "a(b(c)) x(c)";
+        QTest::newRow("other root first, leave") << true << false << "x(c) a(b(c(d)))";
+        QTest::newRow("other root first, quit") << true << true << "x(c) a(b(c))";
+    }
+    void foldingStaysInTheWindowsBranch()
+    {
+        QFETCH(bool, otherFirst);
+        QFETCH(bool, quit);
+        QFETCH(QString, shape);
         SFixture f;
-        SWatcherState first;
-        SWatcherState second;
-        SWatcherState third;
-        f.rules.OnBeforeNavigate(first, true, QStringLiteral("http://one/"), QStringLiteral("1"), {});
-        f.rules.OnBeforeNavigate(second, true, QStringLiteral("http://two/"), QStringLiteral("2"), {});
-        f.rules.OnBeforeNavigate(third, true, QStringLiteral("http://three/"), QStringLiteral("3"), {});
+        SWatcherState other;
+        const auto leave = [&f](SWatcherState& window, const char* szURL) {
+            f.rules.OnBeforeNavigate(window, true, QString::fromLatin1(szURL), QString::fromLatin1(szURL),
+                                     f.spBrowser);
+        };
+        if (otherFirst) {
+            leave(other, "x");
+            leave(other, "c");
+        }
+        leave(f.window, "a");
+        leave(f.window, "b");
+        if (!otherFirst) {
+            leave(other, "x");
+            leave(other, "c");
+        }
+        if (quit) {
+            f.rules.OnQuit(f.window, QStringLiteral("c"), QStringLiteral("c"), f.spBrowser);
+        } else {
+            leave(f.window, "c");
+            leave(f.window, "d");
+        }
+        QCOMPARE(Shape(f.tree), shape);
+        QCOMPARE(f.window.m_pCurrentNode->GetURL(), quit ? QStringLiteral("c") : QStringLiteral("d"));
+        QCOMPARE(CLinkTree::GetRoot(f.window.m_pCurrentNode)->GetURL(), QStringLiteral("a"));
+        // Folding itself still works within the branch, down to its last link.
+        leave(f.window, "b");
+        QCOMPARE(f.window.m_pCurrentNode->GetURL(), QStringLiteral("b"));
+        QCOMPARE(Shape(f.tree), shape);
+    }
 
-        f.rules.OnBeforeNavigate(second, true, QStringLiteral("http://three/"), QStringLiteral("3"), {});
-        QCOMPARE(second.m_pCurrentNode, f.tree.GetLastRoot());
-        f.rules.OnBeforeNavigate(third, true, QStringLiteral("http://one/"), QStringLiteral("1"), {});
-        QCOMPARE(Shape(f.tree), QStringLiteral("http://one/ http://two/ http://three/(http://one/)"));
+    // What a window shows before it goes anywhere is no page of its own.
+    void blankPages_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("blank");
+        QTest::newRow("no address") << "" << true;
+        QTest::newRow("about:blank") << "about:blank" << true;
+        QTest::newRow("about:blank#top") << "about:blank#top" << true;
+        QTest::newRow("about:blank?x") << "about:blank?x" << true;
+        QTest::newRow("new tab as opened") << "chrome://newtab/" << true;
+        QTest::newRow("new tab without slash") << "chrome://newtab" << true;
+        QTest::newRow("new tab page") << "chrome://new-tab-page/" << true;
+        QTest::newRow("new tab page, other search") << "chrome://new-tab-page-third-party/" << true;
+        QTest::newRow("old local new tab") << "chrome-search://local-ntp/local-ntp.html" << true;
+        QTest::newRow("about:blankety") << "about:blankety" << false;
+        QTest::newRow("about:version") << "about:version" << false;
+        QTest::newRow("settings page") << "chrome://settings/" << false;
+        QTest::newRow("a page named newtab") << "http://newtab/" << false;
+        QTest::newRow("a real page") << "http://a/" << false;
+    }
+    void blankPages()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, blank);
+        QCOMPARE(CCaptureRules::IsBlankPage(url), blank);
+        if (!blank)
+            return;
+        // No trigger records it: not at discovery, not when it is left, not at quit nor at close.
+        SFixture f;
+        QCOMPARE(f.rules.OnDiscovered(f.window, false, url, QStringLiteral("New Tab"), f.spBrowser), nullptr);
+        f.rules.OnQuit(f.window, url, QStringLiteral("New Tab"), f.spBrowser);
+        f.rules.OnClosing(f.window, false, url, QStringLiteral("New Tab"));
+        f.Leave(url, QStringLiteral("New Tab"));
+        QCOMPARE(f.tree.GetLinkCount(), std::size_t{0});
+        QCOMPARE(f.window.m_pCurrentNode, nullptr);
+        // The page the window goes to instead starts its branch; going back to the blank page
+        // and on from it adds nothing in between.
+        f.Leave(QStringLiteral("http://a/"));
+        f.Leave(url, QStringLiteral("New Tab"));
+        f.rules.OnQuit(f.window, QStringLiteral("http://b/"), QStringLiteral("B"), f.spBrowser);
+        QCOMPARE(Shape(f.tree), QStringLiteral("http://a/(http://b/)"));
+        f.rules.OnClosing(f.window, false, url, QStringLiteral("New Tab"));
+        QCOMPARE(f.tree.GetLinkCount(), std::size_t{2});
     }
 
     // The quit capture folds duplicates and keeps the watcher's own window on the new link.

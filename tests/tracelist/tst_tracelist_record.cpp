@@ -135,6 +135,52 @@ private:
         return strTitle + QStringLiteral(" <") + m_server.Url(strPage).toString() + u'>';
     }
 
+    // The suite's browser, headless, started by the first test that needs it.
+    void StartBrowser()
+    {
+        if (m_browser.state() != QProcess::NotRunning)
+            return;
+        m_browser.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_browser.start(QStringLiteral(TWINORA_BROWSER_EXECUTABLE),
+                        {QStringLiteral("--serve"), QStringLiteral("--headless")});
+        QVERIFY(m_browser.waitForStarted());
+        const QString strSocket =
+            CTestHome::Instance().RuntimeDir() + QStringLiteral("/Quenrow-Twinora/browser.socket");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(strSocket), 30000);
+    }
+
+    // A new window of the browser on a page, once the page has loaded and has its title.
+    static CWindowRef OpenWindow(CCdpBrowserHost& browser, const QString& strUrl, const QString& strTitle)
+    {
+        QSignalSpy opened(&browser, &IBrowserHost::WindowOpened);
+        if (!browser.CreateWindow({strUrl, {}, true}) || !opened.wait(20000))
+            return nullptr;
+        const CWindowRef pWindow = opened.first().first().value<CWindowRef>();
+        return QTest::qWaitFor(
+                   [&] {
+                       return pWindow->LocationUrl() == strUrl && !pWindow->IsBusy() &&
+                              pWindow->LocationName() == strTitle;
+                   },
+                   20000)
+                   ? pWindow
+                   : nullptr;
+    }
+
+    // The window goes to a page: done once it has loaded, and a little more, as a user takes.
+    static bool Go(const CWindowRef& pWindow, const QString& strUrl, const QString& strTitle)
+    {
+        if (!pWindow->Navigate({strUrl, 0, {}, {}, {}}))
+            return false;
+        const bool bLoaded = QTest::qWaitFor(
+            [&] {
+                return pWindow->LocationUrl() == strUrl && !pWindow->IsBusy() &&
+                       pWindow->LocationName() == strTitle;
+            },
+            20000);
+        QTest::qWait(400);
+        return bLoaded;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -371,13 +417,9 @@ private Q_SLOTS:
     // itself when its time is up.
     void recordsBrowsing()
     {
-        m_browser.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_browser.start(QStringLiteral(TWINORA_BROWSER_EXECUTABLE),
-                        {QStringLiteral("--serve"), QStringLiteral("--headless")});
-        QVERIFY(m_browser.waitForStarted());
-        const QString strSocket =
-            CTestHome::Instance().RuntimeDir() + QStringLiteral("/Quenrow-Twinora/browser.socket");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(strSocket), 30000);
+        StartBrowser();
+        if (QTest::currentTestFailed())
+            return;
         CCdpBrowserHost browser([](bool) { return CLocalSocketTransport::ForSuiteHost(false); });
         browser.Start();
         QTRY_VERIFY_WITH_TIMEOUT(browser.IsConnected(), 20000);
@@ -426,6 +468,52 @@ private Q_SLOTS:
         QVERIFY2(
             outline.join(u'\n').contains(Line(QStringLiteral("Fixture index"), QStringLiteral("index.html"))),
             qPrintable(outline.join(u'\n')));
+    }
+
+    // The window opened first, behind the other, reaches the page the other started its branch
+    // with and is closed soon after: that page is still the last of its own path.
+    void recordsAWindowBehindAnother()
+    {
+        StartBrowser();
+        if (QTest::currentTestFailed())
+            return;
+        CCdpBrowserHost browser([](bool) { return CLocalSocketTransport::ForSuiteHost(false); });
+        browser.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(browser.IsConnected(), 20000);
+        const QString strOutput = m_dir.filePath(QStringLiteral("behind.tlg"));
+        CRecorderProcess recorder({QStringLiteral("--output"), strOutput});
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.Out().contains("watching the browser's windows"), 20000);
+
+        const auto url = [this](const char* szPage) {
+            return m_server.Url(QLatin1StringView(szPage)).toString();
+        };
+        const CWindowRef pBehind = OpenWindow(browser, url("a.html"), QStringLiteral("Page A"));
+        QVERIFY(pBehind != nullptr);
+        // Each window leaves its first page, so that its root is recorded however it was found.
+        QVERIFY(Go(pBehind, url("b.html"), QStringLiteral("Page B")));
+        const CWindowRef pFront = OpenWindow(browser, url("c.html"), QStringLiteral("Page C"));
+        QVERIFY(pFront != nullptr);
+        QVERIFY(Go(pFront, url("index.html"), QStringLiteral("Fixture index")));
+        QVERIFY(Go(pBehind, url("c.html"), QStringLiteral("Page C")));
+        QVERIFY(pBehind->Quit());
+        QTRY_VERIFY_WITH_TIMEOUT(!pBehind->IsOpen(), 20000);
+        QVERIFY(pFront->Quit());
+        QTRY_VERIFY_WITH_TIMEOUT(!pFront->IsOpen(), 20000);
+        recorder.Terminate();
+        QVERIFY(recorder.Process().waitForFinished(30000));
+        QCOMPARE(recorder.Process().exitCode(), 0);
+
+        // Windows left open by earlier tests may add roots of their own around these.
+        QString strError;
+        const QString strOutline = Outline(strOutput, strError).join(u'\n');
+        QCOMPARE(strError, QString());
+        const QStringList behind = {Line(QStringLiteral("Page A"), QStringLiteral("a.html")),
+                                    u"  "_s + Line(QStringLiteral("Page B"), QStringLiteral("b.html")),
+                                    u"    "_s + Line(QStringLiteral("Page C"), QStringLiteral("c.html"))};
+        const QStringList front = {Line(QStringLiteral("Page C"), QStringLiteral("c.html")),
+                                   u"  "_s +
+                                       Line(QStringLiteral("Fixture index"), QStringLiteral("index.html"))};
+        QVERIFY2(strOutline.contains(behind.join(u'\n') + u'\n' + front.join(u'\n')), qPrintable(strOutline));
     }
 };
 

@@ -224,8 +224,29 @@ private Q_SLOTS:
             << "a(b) c(d)";
         QTest::newRow("quit with no current link") << 0 << 1 << "open a; quit w1"
                                                    << "a";
+        // A blank new window has no page of its own: found, left, quit or shown at close, it
+        // records nothing; the first real page it goes to is its root.
         QTest::newRow("quit of a blank window") << 0 << 1 << "open about:blank; go w1 ; quit w1"
-                                                << "about:blank";
+                                                << "";
+        QTest::newRow("blank window found, closing, quit") << 1 << 1 << "open about:blank; closing; quit w1"
+                                                           << "";
+        QTest::newRow("new tab, then pages") << 1 << 1 << "open chrome://newtab/; go w1 a; go w1 b; quit w1"
+                                             << "a(b)";
+        QTest::newRow("blank window, then a page, closing") << 0 << 1 << "open about:blank; go w1 a; closing"
+                                                            << "a";
+        // A page another window shows (here its root) is still this window's page, by every
+        // capture, whichever window came first.
+        QTest::newRow("other window's page, quit")
+            << 1 << 1 << "open a; open c; go w1 b; go w1 c; quit w1; quit w2"
+            << "a(b(c)) c";
+        QTest::newRow("other window's page, other order")
+            << 1 << 1 << "open c; open a; go w2 b; go w2 c; quit w2; quit w1"
+            << "c a(b(c))";
+        QTest::newRow("other window's page, left")
+            << 1 << 1 << "open a; open c; go w1 b; go w1 c; go w1 d; quit w1; quit w2"
+            << "a(b(c(d))) c";
+        QTest::newRow("other window's page, closing") << 1 << 1 << "open a; open c; go w1 b; go w1 c; closing"
+                                                      << "a(b(c)) c";
         QTest::newRow("browser dies") << 0 << 1 << "open a; open b; go w1 c; kill"
                                       << "a(c) b";
         QTest::newRow("closing capture") << 0 << 1 << "open a; go w1 b; closing"

@@ -6,8 +6,27 @@
 #include "tracelist/core/forest/IClock.h"
 
 #include <QStringList>
+#include <QUrl>
 
 namespace Twinora::Tracelist {
+
+namespace {
+
+// The first link of the page in the branch of pRoot and nowhere else. The later roots are the
+// paths of other windows: a window that reaches a page another window showed first (or opened
+// on) must still record it in its own path, whichever window's root came first.
+CLinkNode* FindInOwnBranch(QByteArrayView url, CLinkNode* pRoot)
+{
+    for (CLinkNode* pLink = pRoot; pLink != nullptr; pLink = CLinkTree::NextInPreOrder(pLink)) {
+        if (pLink != pRoot && pLink->GetParent() == nullptr)
+            return nullptr;
+        if (pLink->GetURLBytes() == url)
+            return pLink;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 CCaptureRules::CCaptureRules(CLinkTree& tree, ILinkView& view, const IClock& clock)
     : m_tree(tree), m_view(view), m_clock(clock)
@@ -70,6 +89,26 @@ int CCaptureRules::IsExcluded(const QString& strURL, const QString& strParentURL
     return 0;
 }
 
+bool CCaptureRules::IsBlankPage(const QString& strURL)
+{
+    if (strURL.isEmpty())
+        return true;
+    // about:blank, also with a query or fragment a script may have given it.
+    static const QString kBlank = QStringLiteral("about:blank");
+    if (strURL.startsWith(kBlank) &&
+        (strURL.size() == kBlank.size() || strURL[kBlank.size()] == u'#' || strURL[kBlank.size()] == u'?'))
+        return true;
+    // Chromium reports a new tab as chrome://newtab/ when it opens and, once it has loaded, as
+    // the page it stands for: chrome://new-tab-page/ or, with a search engine of another
+    // vendor, chrome://new-tab-page-third-party/. Older versions used chrome-search://local-ntp.
+    const QUrl url(strURL);
+    const QString strScheme = url.scheme();
+    const QString strHost = url.host();
+    if (strScheme == u"chrome")
+        return strHost == u"newtab" || strHost == u"new-tab-page" || strHost == u"new-tab-page-third-party";
+    return strScheme == u"chrome-search" && strHost == u"local-ntp";
+}
+
 CLinkNode* CCaptureRules::AddLink(const QString& strURL, const QString& strTitle, CLinkNode* pParent,
                                   const QString& strExtra1, const QString& strExtra2,
                                   const QString& strExtra3)
@@ -124,13 +163,14 @@ CLinkNode* CCaptureRules::ParentInTree(CLinkNode* pParent) const
 void CCaptureRules::RecordPage(SWatcherState& state, const QString& strURL, const QString& strName,
                                const CWindowHandle& spBrowser)
 {
+    if (IsBlankPage(strURL))
+        return;
     CLinkNode* pCurrent = state.m_pCurrentNode;
     if (m_bCheckDuplicates == 1 && pCurrent != nullptr) {
         const QByteArray url = strURL.toUtf8();
         if (pCurrent->GetURLBytes() != QByteArrayView(url)) {
             // Back to a page of this window's path: that link becomes the place to go on from.
-            if (CLinkNode* pFound =
-                    CLinkTree::FindInBranch(QByteArrayView(url), CLinkTree::GetRoot(pCurrent))) {
+            if (CLinkNode* pFound = FindInOwnBranch(QByteArrayView(url), CLinkTree::GetRoot(pCurrent))) {
                 state.m_pCurrentNode = pFound;
                 m_view.SelectItem(pFound);
                 return;
@@ -173,7 +213,7 @@ CLinkNode* CCaptureRules::OnDiscovered(SWatcherState& state, bool bBusy, const Q
                                        const QString& strName, const CWindowHandle& spBrowser)
 {
     // A window still loading shows no page of its own yet; it is recorded when it is left.
-    if (m_bFastTracking != 1 || bBusy || IsExcluded(strURL, QString()) != 0)
+    if (m_bFastTracking != 1 || bBusy || IsBlankPage(strURL) || IsExcluded(strURL, QString()) != 0)
         return nullptr;
     CLinkNode* pAdded = AddLink(strURL, strName, nullptr, QString(), QString(), QString());
     state.m_pCurrentNode = pAdded;
@@ -183,7 +223,7 @@ CLinkNode* CCaptureRules::OnDiscovered(SWatcherState& state, bool bBusy, const Q
 
 void CCaptureRules::OnClosing(SWatcherState& state, bool bBusy, const QString& strURL, const QString& strName)
 {
-    if (bBusy || strURL.isEmpty() || strName.isEmpty())
+    if (bBusy || IsBlankPage(strURL) || strName.isEmpty())
         return;
     CLinkNode* pCurrent = state.m_pCurrentNode;
     if (IsExcluded(strURL, pCurrent != nullptr ? pCurrent->GetURL() : QString()) != 0)

@@ -76,6 +76,12 @@ public:
     // prefix begins it. Exact and case-sensitive.
     int IsExcluded(const QString& strURL, const QString& strParentURL) const;
 
+    // The page a new window shows before it goes anywhere: no address (about:blank) or one of
+    // the browser's new-tab pages. A window showing one has no page of its own yet, so it is
+    // recorded by no trigger, and a window that leaves it starts its branch with the page it
+    // goes to.
+    static bool IsBlankPage(const QString& strURL);
+
     // A new link for a page, with its tree item, as the last child of pParent (a root when
     // pParent is null or not in this forest); it becomes the tree's current link and the
     // document is marked modified. Null, and nothing added, when the URL is the parent's.
@@ -112,7 +118,8 @@ public:
     // not marked closed, in list order.
     void OnClosing(SWatcherState& state, bool bBusy, const QString& strURL, const QString& strName);
 
-    // The shared step of before-navigate and quit: duplicate folding, then the new link.
+    // The shared step of before-navigate and quit: duplicate folding within the window's own
+    // branch, then the new link.
     void RecordPage(SWatcherState& state, const QString& strURL, const QString& strName,
                     const CWindowHandle& spBrowser);
 
