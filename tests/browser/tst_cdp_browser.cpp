@@ -331,10 +331,10 @@ private Q_SLOTS:
     // it is closed right then, each with its title.
     void windowBehindAnother()
     {
-        const auto pBehind = OpenWindow(QStringLiteral("a.html"));
+        const auto pBehind = m_site.OpenWindow(QStringLiteral("a.html"));
         QVERIFY(pBehind);
         QTRY_COMPARE_WITH_TIMEOUT(pBehind->LocationName(), QStringLiteral("Page A"), 15000);
-        const auto pFront = OpenWindow(QStringLiteral("index.html"));
+        const auto pFront = m_site.OpenWindow(QStringLiteral("index.html"));
         QVERIFY(pFront);
         QStringList seen;
         connect(pBehind.get(), &IBrowserWindow::BeforeNavigate, this, [&](CBeforeNavigate& event) {
@@ -348,10 +348,10 @@ private Q_SLOTS:
                 [&](const CFrame& frame, const QString&) { nLoads += frame.m_bTop ? 1 : 0; });
         for (const char* szPage : {"b.html", "c.html"}) {
             const qsizetype nBefore = nLoads;
-            Run(*pBehind, QStringLiteral("document.getElementById('next').click()"));
+            m_site.Run(*pBehind, QStringLiteral("document.getElementById('next').click()"));
             QTRY_VERIFY_WITH_TIMEOUT(nLoads > nBefore, 15000);
             QTest::qWait(400);
-            QCOMPARE(pBehind->LocationUrl(), Page(QLatin1StringView(szPage)));
+            QCOMPARE(pBehind->LocationUrl(), m_site.Page(QLatin1StringView(szPage)));
         }
         QCOMPARE(pBehind->LocationName(), QStringLiteral("Page C"));
         QVERIFY(pBehind->Quit());
