@@ -34,6 +34,7 @@ public:
     QString errorString() const { return m_strError; }
 
     CFixtureServer& Server() { return m_server; }
+    const CFixtureServer& Server() const { return m_server; }
     CHeadlessChromium& Chromium() { return *m_pChromium; }
     Browser::CCdpBrowserHost& Host() { return *m_pHost; }
 

@@ -4,10 +4,8 @@
 
 #include "browser/cdp/CCdpBrowserHost.h"
 #include "browser/cdp/CCdpBrowserWindow.h"
-#include "browser/cdp/CWebSocketTransport.h"
 #include "common/CSettingsStore.h"
-#include "tests/support/CFixtureServer.h"
-#include "tests/support/CHeadlessChromium.h"
+#include "tests/support/CChromiumSite.h"
 #include "tests/support/TestMain.h"
 #include "tests/tracelist/ForestCheck.h"
 #include "tracelist/core/capture/CCaptureRules.h"
@@ -81,41 +79,16 @@ class CCaptureChromiumTest : public QObject
     Q_OBJECT
 
 private:
-    CFixtureServer m_server{CFixtureServer::SiteFolder()};
-    std::unique_ptr<CHeadlessChromium> m_pChromium;
-    std::unique_ptr<CCdpBrowserHost> m_pHost;
+    CChromiumSite m_site;
+    CCdpBrowserHost* m_pHost = nullptr;
 
-    QString Origin() const { return m_server.Origin() + u'/'; }
-    QString Page(const QString& strPath) const
-    {
-        return m_server.Url(strPath.startsWith(u'/') ? strPath.mid(1) : strPath).toString();
-    }
-
-    // The value of a script in a window's page, as text (empty on failure).
+    QString Origin() const { return m_site.Server().Origin() + u'/'; }
+    QString Page(const QString& strPath) const { return m_site.Page(strPath); }
     QString Evaluate(const CCdpBrowserWindow& window, const QString& strScript)
     {
-        // Shared with the reply's handler, which may come after a wait that gave up.
-        const auto pResult = std::make_shared<std::optional<QString>>();
-        m_pHost->Connection().Send(
-            QStringLiteral("Runtime.evaluate"),
-            {{QStringLiteral("expression"), strScript}, {QStringLiteral("returnByValue"), true}},
-            window.SessionId(), [pResult](const CCdpReply& reply) {
-                *pResult = reply.m_result.value(QStringLiteral("result"))
-                               .toObject()
-                               .value(QStringLiteral("value"))
-                               .toString();
-            });
-        return QTest::qWaitFor([&] { return pResult->has_value(); }, kTimeoutMs) ? **pResult : QString();
+        return m_site.Evaluate(window, strScript);
     }
-
-    // Runs a script in a window's page as if the user did it (a click counts as a gesture).
-    void Run(const CCdpBrowserWindow& window, const QString& strScript)
-    {
-        m_pHost->Connection().Send(
-            QStringLiteral("Runtime.evaluate"),
-            {{QStringLiteral("expression"), strScript}, {QStringLiteral("userGesture"), true}},
-            window.SessionId());
-    }
+    void Run(const CCdpBrowserWindow& window, const QString& strScript) { m_site.Run(window, strScript); }
 
     // The rules and the watching of one scenario, with the settings it asks for written to the
     // private home before the rules read them, and the windows it opened.
@@ -146,7 +119,7 @@ private:
             }
             m_rules.LoadSettings(store);
             m_pWatching =
-                std::make_unique<CTracelistWatching>(m_tree, m_rules, m_test.m_pHost.get(), &m_view);
+                std::make_unique<CTracelistWatching>(m_tree, m_rules, m_test.m_pHost, &m_view);
             m_pWatching->SetPollTimer();
         }
         ~CScenario() { m_pWatching.reset(); }
@@ -325,7 +298,7 @@ private:
         {
             CWindowRef pOpened;
             QObject scope;
-            QObject::connect(m_test.m_pHost.get(), &IBrowserHost::WindowOpened, &scope,
+            QObject::connect(m_test.m_pHost, &IBrowserHost::WindowOpened, &scope,
                              [&pOpened](const CWindowRef& pWindow) { pOpened = pWindow; });
             start();
             if (!QTest::qWaitFor([&] { return pOpened != nullptr; }, kTimeoutMs))
@@ -339,7 +312,7 @@ private:
         {
             CWindowRef pOpened;
             QObject scope;
-            QObject::connect(m_test.m_pHost.get(), &IBrowserHost::WindowOpened, &scope,
+            QObject::connect(m_test.m_pHost, &IBrowserHost::WindowOpened, &scope,
                              [&pOpened](const CWindowRef& pWindow) { pOpened = pWindow; });
             m_test.m_pHost->CreateWindow({strUrl, {}, true});
             if (!QTest::qWaitFor([&] { return pOpened != nullptr; }, kTimeoutMs))
@@ -457,15 +430,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        qRegisterMetaType<CWindowRef>();
-        QVERIFY2(m_server.Start(), qPrintable(m_server.ErrorString()));
-        m_pChromium = std::make_unique<CHeadlessChromium>();
-        QVERIFY2(m_pChromium->Start(), qPrintable(m_pChromium->errorString()));
-        const QUrl url = m_pChromium->WebSocketUrl();
-        m_pHost = std::make_unique<CCdpBrowserHost>(
-            [url](bool) { return std::make_unique<CWebSocketTransport>(url); });
-        m_pHost->Start();
-        QTRY_VERIFY_WITH_TIMEOUT(m_pHost->IsConnected(), kTimeoutMs);
+        QVERIFY2(m_site.Start(), qPrintable(m_site.errorString()));
+        m_pHost = &m_site.Host();
         // The blank page the browser starts with is no window of any scenario.
         QTRY_COMPARE_WITH_TIMEOUT(m_pHost->Windows().size(), 1, kTimeoutMs);
         cleanup();
@@ -477,12 +443,6 @@ private Q_SLOTS:
         for (const CWindowRef& pWindow : m_pHost->Windows())
             pWindow->Quit();
         QTRY_VERIFY_WITH_TIMEOUT(m_pHost->Windows().isEmpty(), kTimeoutMs);
-    }
-
-    void cleanupTestCase()
-    {
-        m_pHost.reset();
-        m_pChromium.reset();
     }
 
     // Scripts of what the user does in the browser, and the forest they leave behind. Pages are
