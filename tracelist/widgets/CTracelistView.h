@@ -112,6 +112,7 @@ public:
     // Whether a drop of pDrag on pDrop (null: empty space) would move anything.
     static bool IsUsefulDrop(const CLinkNode* pDrag, const CLinkNode* pDrop);
     bool IsDragging() const { return m_bDragging != 0; }
+    bool IsEditingLabel() const { return state() == QAbstractItemView::EditingState; }
 
     // The part of an item that counts as the item for the context menu and drop highlighting:
     // its image and its label, not the indentation left of it nor the space right of it.

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace Twinora::Tracelist {
 
@@ -29,7 +32,10 @@ public:
     void SetView(ITracelistDocView* pView) { m_pView = pView; }
 
     bool IsModified() const { return m_bModified; }
-    void SetModifiedFlag(bool bModified = true) { m_bModified = bModified; }
+    void SetModifiedFlag(bool bModified = true);
+    // Told whenever the document turns modified or unmodified (not on every change): what the
+    // autosave times its bound from. One observer; an empty function removes it.
+    void SetModifiedObserver(std::function<void(bool)> observer) { m_modifiedObserver = std::move(observer); }
     // The file the document was opened from or last saved as; empty for a new document.
     QString GetPathName() const { return m_strPathName; }
     void SetPathName(const QString& strPathName) { m_strPathName = strPathName; }
@@ -51,10 +57,25 @@ public:
     // once (four zero bytes). The frame resets the watchers before it calls this.
     bool DeleteAllLinks();
 
+    // Saves to strPath without holding up this thread for the disk: the forest is turned into
+    // the file's bytes here (the forest cannot change meanwhile), and a thread of its own writes
+    // them beside the file and puts them in its place, as crash-safe as OnSaveDocument. The
+    // document is unmodified from now on; a write that fails marks it modified again and tells
+    // the log. onWritten is called on the writing thread when it ends; FinishBackgroundSave
+    // then collects the outcome here. Every other save, open, new document and Delete All Links
+    // first waits for a write under way, so an older forest never lands over a newer one.
+    // False, with ErrorString(), when the write could not be started (a write is already under
+    // way, or the bytes could not be made).
+    bool StartBackgroundSave(const QString& strPath, std::function<void()> onWritten);
+    // Waits for the write under way, if any, and applies its outcome. False when it failed.
+    bool FinishBackgroundSave();
+    bool IsBackgroundSaving() const { return m_saveThread.joinable(); }
+
     QString ErrorString() const { return m_strError; }
 
 private:
     void EmptyForest();
+    void SetModified(bool bModified);
 
     int m_bLoaded = 0;
     std::unique_ptr<CLinkTree> m_pLinks;
@@ -62,6 +83,13 @@ private:
     bool m_bModified = false;
     QString m_strPathName;
     QString m_strError;
+    std::function<void(bool)> m_modifiedObserver;
+    // The background write: its thread, the file it replaces, and what it found, read only
+    // once the thread has been joined.
+    std::thread m_saveThread;
+    QString m_strSavingPath;
+    bool m_bSaveOk = false;
+    QString m_strSaveError;
 };
 
 } // namespace Twinora::Tracelist
