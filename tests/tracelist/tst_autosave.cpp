@@ -178,6 +178,35 @@ private Q_SLOTS:
         QVERIFY(!doc.IsModified());
     }
 
+    // The file gets the forest as it was when the save started, whatever changes meanwhile;
+    // those leave the document modified, and a later save waits for the write under way.
+    void backgroundSaveIsASnapshot()
+    {
+        const QString strPath = m_dir.filePath(QStringLiteral("snapshot.tlg"));
+        CTracelistDoc doc;
+        for (int i = 0; i < 2000; ++i)
+            Add(*doc.GetTree(), nullptr, QStringLiteral("http://a.example/%1").arg(i));
+        const QByteArray before = HistoryBytes(*doc.GetTree());
+        doc.SetModifiedFlag(true);
+        QVERIFY(doc.StartBackgroundSave(strPath, {}));
+        QVERIFY(!doc.IsModified());
+        CLinkNode* pLater = Add(*doc.GetTree(), nullptr, QStringLiteral("http://later/"));
+        doc.SetModifiedFlag(true);
+        QVERIFY(doc.FinishBackgroundSave());
+        QCOMPARE(ReadAll(strPath), before);
+        QVERIFY(doc.IsModified());
+
+        QVERIFY(doc.StartBackgroundSave(strPath, {}));
+        const QByteArray withLater = HistoryBytes(*doc.GetTree());
+        doc.GetTree()->DestroyNode(pLater);
+        const QByteArray after = HistoryBytes(*doc.GetTree());
+        QVERIFY(after != withLater);
+        QVERIFY(doc.OnSaveDocument(strPath));
+        QCOMPARE(ReadAll(strPath), after);
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("snapshot.tlg*")}, QDir::Files),
+                 QStringList{QStringLiteral("snapshot.tlg")});
+    }
+
     // Nothing is written while MayWrite says no, without a file, nor when the document is saved
     // by someone else first.
     void savesOnlyWhenWanted()

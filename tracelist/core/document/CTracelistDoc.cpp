@@ -6,9 +6,17 @@
 #include "tracelist/core/history/CHistoryReader.h"
 #include "tracelist/core/history/CHistoryWriter.h"
 
-#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace Twinora::Tracelist {
 
@@ -139,45 +147,112 @@ bool CTracelistDoc::DeleteAllLinks()
     return bOk;
 }
 
+namespace {
+
+// What the child process writes through: the descriptor of the new file, opened before the
+// fork, with plain system calls only, so that the child takes no lock another thread of the
+// parent may have held when it was forked.
+class CDescriptorDevice final : public QIODevice
+{
+public:
+    explicit CDescriptorDevice(int nFile) : m_nFile(nFile)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    int m_nErrno = 0;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* pData, qint64 nSize) override
+    {
+        qint64 nDone = 0;
+        while (nDone < nSize) {
+            const ssize_t nWritten = ::write(m_nFile, pData + nDone, static_cast<std::size_t>(nSize - nDone));
+            if (nWritten < 0 && errno == EINTR)
+                continue;
+            if (nWritten <= 0) {
+                m_nErrno = nWritten < 0 ? errno : ENOSPC;
+                return -1;
+            }
+            nDone += nWritten;
+        }
+        return nDone;
+    }
+
+private:
+    int m_nFile;
+};
+
+// The child's whole life: the forest into the new file, the file onto the disk and into the
+// old one's place. The exit status is the errno of what failed, 0 when the file is in place.
+[[noreturn]] void WriteInChild(CLinkTree& tree, CDescriptorDevice& device, int nFile, const char* szTemp,
+                               const char* szPath)
+{
+    // A Ctrl+C or a SIGTERM for the whole process group ends the parent, which waits for this
+    // write; cut short, it would only leave the new file unfinished.
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGTERM, SIG_IGN);
+    ::signal(SIGHUP, SIG_IGN);
+    CHistoryWriter writer;
+    int nError = 0;
+    if (!writer.Write(device, tree))
+        nError = device.m_nErrno != 0 ? device.m_nErrno : EIO;
+    else if (::fsync(nFile) != 0)
+        nError = errno;
+    else if (::close(nFile) != 0)
+        nError = errno;
+    else if (::rename(szTemp, szPath) != 0)
+        nError = errno;
+    if (nError != 0)
+        ::unlink(szTemp);
+    // No exit handlers, no flushing of buffers the parent owns.
+    ::_exit(std::min(nError, 255));
+}
+
+} // namespace
+
 bool CTracelistDoc::StartBackgroundSave(const QString& strPath, std::function<void()> onWritten)
 {
     m_strError.clear();
-    if (IsBackgroundSaving()) {
-        m_strError =
-            QStringLiteral("Cannot save the history to %1: a save is still being written").arg(strPath);
+    const auto fail = [this, &strPath](const QString& strWhy) {
+        m_strError = QStringLiteral("Cannot save the history to %1: %2").arg(strPath, strWhy);
         return false;
+    };
+    if (IsBackgroundSaving())
+        return fail(QStringLiteral("a save is still being written"));
+
+    // The new file beside the old one, as QSaveFile makes it, with the old one's permissions.
+    QTemporaryFile temp(strPath + QStringLiteral(".XXXXXX"));
+    temp.setAutoRemove(false);
+    if (!temp.open())
+        return fail(temp.errorString());
+    const QFileInfo old(strPath);
+    temp.setPermissions(old.exists()
+                            ? QFile::permissions(strPath)
+                            : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QString strTemp = temp.fileName();
+    const QByteArray temp8 = QFile::encodeName(strTemp);
+    const QByteArray path8 = QFile::encodeName(strPath);
+    CDescriptorDevice device(temp.handle());
+
+    const pid_t nChild = ::fork();
+    if (nChild == 0)
+        WriteInChild(*m_pLinks, device, temp.handle(), temp8.constData(), path8.constData());
+    if (nChild < 0) {
+        const int nErrno = errno;
+        temp.remove();
+        return fail(QString::fromLocal8Bit(std::strerror(nErrno)));
     }
-    // The bytes are made here, where the forest lives; only the disk's part goes to the thread.
-    // The buffer starts at the size of the file it replaces, so that a large history is not
-    // copied again and again as it grows.
-    QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(QFileInfo(strPath).size() + 64 * 1024));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    CHistoryWriter writer;
-    if (!writer.Write(buffer, *m_pLinks)) {
-        m_strError = QStringLiteral("Cannot save the history to %1: %2").arg(strPath, writer.ErrorString());
-        return false;
-    }
-    buffer.close();
+    temp.close();
     m_strSavingPath = strPath;
-    m_bSaveOk = false;
-    m_strSaveError.clear();
+    m_strSavingTemp = strTemp;
+    m_nSaveStatus = 0;
     SetModified(false);
-    m_saveThread = std::thread([this, strPath, bytes = std::move(bytes), onWritten = std::move(onWritten)] {
-        QSaveFile file(strPath);
-        // As OnSaveDocument: never overwrite the old file in place.
-        file.setDirectWriteFallback(false);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            m_strSaveError = file.errorString();
-        } else if (file.write(bytes) != bytes.size()) {
-            m_strSaveError = file.errorString();
-            file.cancelWriting();
-        } else if (!file.commit()) {
-            m_strSaveError = file.errorString();
-        } else {
-            m_bSaveOk = true;
+    m_saveThread = std::thread([this, nChild, onWritten = std::move(onWritten)] {
+        int nStatus = 0;
+        while (::waitpid(nChild, &nStatus, 0) < 0 && errno == EINTR) {
         }
+        m_nSaveStatus = nStatus;
         if (onWritten)
             onWritten();
     });
@@ -189,11 +264,16 @@ bool CTracelistDoc::FinishBackgroundSave()
     if (!m_saveThread.joinable())
         return true;
     m_saveThread.join();
-    if (m_bSaveOk)
+    if (WIFEXITED(m_nSaveStatus) && WEXITSTATUS(m_nSaveStatus) == 0)
         return true;
     // What is on disk is the file as it was before; the forest still needs saving.
+    const QString strWhy =
+        WIFEXITED(m_nSaveStatus)
+            ? QString::fromLocal8Bit(std::strerror(WEXITSTATUS(m_nSaveStatus)))
+            : QStringLiteral("the writing process ended by signal %1").arg(WTERMSIG(m_nSaveStatus));
+    QFile::remove(m_strSavingTemp);
     qCWarning(lcTracelist, "Cannot save the history to %s: %s", qUtf8Printable(m_strSavingPath),
-              qUtf8Printable(m_strSaveError));
+              qUtf8Printable(strWhy));
     SetModified(true);
     return false;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -57,15 +56,14 @@ public:
     // once (four zero bytes). The frame resets the watchers before it calls this.
     bool DeleteAllLinks();
 
-    // Saves to strPath without holding up this thread for the disk: the forest is turned into
-    // the file's bytes here (the forest cannot change meanwhile), and a thread of its own writes
-    // them beside the file and puts them in its place, as crash-safe as OnSaveDocument. The
+    // Saves to strPath without holding up this thread: a child process, forked with the forest
+    // as it is now, writes it beside the file, flushes it to disk and puts it in place, as
+    // crash-safe as OnSaveDocument, while this thread goes on changing its own copy. The
     // document is unmodified from now on; a write that fails marks it modified again and tells
-    // the log. onWritten is called on the writing thread when it ends; FinishBackgroundSave
-    // then collects the outcome here. Every other save, open, new document and Delete All Links
-    // first waits for a write under way, so an older forest never lands over a newer one.
-    // False, with ErrorString(), when the write could not be started (a write is already under
-    // way, or the bytes could not be made).
+    // the log. onWritten is called on another thread when the child has ended;
+    // FinishBackgroundSave then collects the outcome here. Every other save, open, new document
+    // and Delete All Links first waits for a write under way, so an older forest never lands
+    // over a newer one. False, with ErrorString(), when the write could not be started.
     bool StartBackgroundSave(const QString& strPath, std::function<void()> onWritten);
     // Waits for the write under way, if any, and applies its outcome. False when it failed.
     bool FinishBackgroundSave();
@@ -84,12 +82,12 @@ private:
     QString m_strPathName;
     QString m_strError;
     std::function<void(bool)> m_modifiedObserver;
-    // The background write: its thread, the file it replaces, and what it found, read only
-    // once the thread has been joined.
+    // The background write: the thread that waits for the child, the file it replaces and the
+    // new file beside it, and the child's exit status, read only once the thread has been joined.
     std::thread m_saveThread;
     QString m_strSavingPath;
-    bool m_bSaveOk = false;
-    QString m_strSaveError;
+    QString m_strSavingTemp;
+    int m_nSaveStatus = 0;
 };
 
 } // namespace Twinora::Tracelist
