@@ -221,18 +221,20 @@ bool CTracelistDoc::StartBackgroundSave(const QString& strPath, std::function<vo
     if (IsBackgroundSaving())
         return fail(QStringLiteral("a save is still being written"));
 
-    // The new file beside the old one, as QSaveFile makes it, with the old one's permissions.
-    QTemporaryFile temp(strPath + QStringLiteral(".XXXXXX"));
+    // The new file beside the old one, as QSaveFile makes it, with the old one's permissions;
+    // a link to the history is kept and its target replaced.
+    const QFileInfo old(strPath);
+    const QString strTarget = old.isSymLink() ? old.symLinkTarget() : strPath;
+    QTemporaryFile temp(strTarget + QStringLiteral(".XXXXXX"));
     temp.setAutoRemove(false);
     if (!temp.open())
         return fail(temp.errorString());
-    const QFileInfo old(strPath);
     temp.setPermissions(old.exists()
-                            ? QFile::permissions(strPath)
+                            ? QFile::permissions(strTarget)
                             : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     const QString strTemp = temp.fileName();
     const QByteArray temp8 = QFile::encodeName(strTemp);
-    const QByteArray path8 = QFile::encodeName(strPath);
+    const QByteArray path8 = QFile::encodeName(strTarget);
     CDescriptorDevice device(temp.handle());
 
     const pid_t nChild = ::fork();
@@ -250,9 +252,12 @@ bool CTracelistDoc::StartBackgroundSave(const QString& strPath, std::function<vo
     SetModified(false);
     m_saveThread = std::thread([this, nChild, onWritten = std::move(onWritten)] {
         int nStatus = 0;
-        while (::waitpid(nChild, &nStatus, 0) < 0 && errno == EINTR) {
-        }
-        m_nSaveStatus = nStatus;
+        pid_t nWaited = -1;
+        do {
+            nWaited = ::waitpid(nChild, &nStatus, 0);
+        } while (nWaited < 0 && errno == EINTR);
+        // A child whose end nobody saw counts as a failed write: the next one is a bound away.
+        m_nSaveStatus = nWaited == nChild ? nStatus : EIO << 8;
         if (onWritten)
             onWritten();
     });
