@@ -1,9 +1,8 @@
 // How long one autosave holds the thread it runs on (the window's GUI thread) with histories
-// of 100k and 1M links: the background save (the forest made into the file's bytes on this
-// thread, the disk's part on a thread of its own), against the synchronous save the window
-// makes when it closes. Each figure is the median of the runs, with the fastest and slowest;
-// the time until the file is on disk is printed too. Forests as capture builds them and as
-// loaded from a file (whose links borrow the file's bytes).
+// of 100k and 1M links: the background save (a fork; the child writes the forest as it was),
+// against the synchronous save the window makes when it closes. Each figure is the median of
+// the runs, with the fastest and slowest; the time until the file is on disk is printed too.
+// Forests as capture builds them and as loaded from a file (whose links borrow the file's bytes).
 //
 //   bench_autosave [FOLDER] [LINKS...]    (FOLDER defaults to the temporary folder)
 
@@ -55,8 +54,8 @@ void Measure(CTracelistDoc& doc, const QString& strPath, const char* szForest)
 {
     SSpread held, onDisk, sync;
     for (int nRun = 0; nRun < Runs; ++nRun) {
-        // The autosave: the bytes and the thread's start on this thread, then the collection of
-        // the outcome once the thread has said it is done.
+        // The autosave: the fork on this thread, then the collection of the outcome once the
+        // child has ended.
         std::atomic<bool> bWritten{false};
         doc.SetModifiedFlag(true);
         const auto tStart = Clock::now();

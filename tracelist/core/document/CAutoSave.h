@@ -14,10 +14,10 @@ class CTracelistDoc;
 
 // Saves a modified document to its file on its own, as CAutoSaveRule says when, so that a crash,
 // a kill or a power cut loses at most the last minute of captures. The write is the document's
-// background save: the forest becomes bytes on this thread and a thread of its own puts them on
-// disk, crash-safe, leaving the document unmodified (a closing save or question then behaves as
-// after a save). A failed write leaves the file as it was, is logged, and is tried again a bound
-// later.
+// background save: a child process forked with the forest as it is writes it to disk,
+// crash-safe, while this thread holds only for the fork; the document is unmodified from then on
+// (a closing save or question then behaves as after a save). A failed write leaves the file as it was, is
+// logged, and is tried again a bound later.
 //
 // Nothing is saved until a file is set, nor while MayWrite says no (a damaged history refused
 // at start is never replaced by what is shown instead); Busy holds a due save back.
