@@ -118,8 +118,7 @@ private:
                                           strValue.toInt());
             }
             m_rules.LoadSettings(store);
-            m_pWatching =
-                std::make_unique<CTracelistWatching>(m_tree, m_rules, m_test.m_pHost, &m_view);
+            m_pWatching = std::make_unique<CTracelistWatching>(m_tree, m_rules, m_test.m_pHost, &m_view);
             m_pWatching->SetPollTimer();
         }
         ~CScenario() { m_pWatching.reset(); }

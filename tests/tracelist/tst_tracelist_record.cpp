@@ -91,9 +91,9 @@ QStringList Outline(const QString& strPath, QString& strError)
 class CRecorderProcess final
 {
 public:
-    explicit CRecorderProcess(const QStringList& args)
+    explicit CRecorderProcess(const QStringList& args, const QProcessEnvironment& env = WithoutDisplay())
     {
-        m_process.setProcessEnvironment(WithoutDisplay());
+        m_process.setProcessEnvironment(env);
         m_process.start(QStringLiteral(TRACELIST_EXECUTABLE), QStringList{QStringLiteral("--record")} + args);
     }
     ~CRecorderProcess()
@@ -113,6 +113,7 @@ public:
     }
     QProcess& Process() { return m_process; }
     void Terminate() { ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM); }
+    void Kill() { ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL); }
 
 private:
     QProcess m_process;
@@ -514,6 +515,50 @@ private Q_SLOTS:
                                    u"  "_s +
                                        Line(QStringLiteral("Fixture index"), QStringLiteral("index.html"))};
         QVERIFY2(strOutline.contains(behind.join(u'\n') + u'\n' + front.join(u'\n')), qPrintable(strOutline));
+    }
+
+    // A recorder that is killed outright (a crash, kill -9, a power cut) has saved what it
+    // recorded up to the last autosave: the pages left before are in its file, which is whole.
+    void killedRecorderKeepsItsPages()
+    {
+        StartBrowser();
+        if (QTest::currentTestFailed())
+            return;
+        CCdpBrowserHost browser([](bool) { return CLocalSocketTransport::ForSuiteHost(false); });
+        browser.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(browser.IsConnected(), 20000);
+
+        const QString strOutput = m_dir.filePath(QStringLiteral("killed.tlg"));
+        QProcessEnvironment env = WithoutDisplay();
+        env.insert(QStringLiteral("TWINORA_TRACELIST_AUTOSAVE_MS"), QStringLiteral("1000"));
+        CRecorderProcess recorder({QStringLiteral("--output"), strOutput}, env);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.Out().contains("watching the browser's windows"), 20000);
+
+        QSignalSpy opened(&browser, &IBrowserHost::WindowOpened);
+        QVERIFY(browser.CreateWindow({m_server.Url(QStringLiteral("a.html")).toString(), {}, true}));
+        QVERIFY(opened.wait(20000));
+        const CWindowRef pWindow = opened.first().first().value<CWindowRef>();
+        QTRY_VERIFY_WITH_TIMEOUT(pWindow->LocationName() == QStringLiteral("Page A") && !pWindow->IsBusy(),
+                                 20000);
+        const QString strUrl = m_server.Url(QStringLiteral("b.html")).toString();
+        QVERIFY(pWindow->Navigate({strUrl, 0, {}, {}, {}}));
+        QTRY_VERIFY_WITH_TIMEOUT(pWindow->LocationName() == QStringLiteral("Page B") && !pWindow->IsBusy(),
+                                 20000);
+
+        // Page A, left for B, is recorded; a second after that it is in the file (with the
+        // pages of windows other tests left open).
+        const QString strA = Line(QStringLiteral("Page A"), QStringLiteral("a.html"));
+        QString strError;
+        QTRY_VERIFY_WITH_TIMEOUT(Outline(strOutput, strError).contains(strA), 20000);
+        strError.clear();
+        const QStringList saved = Outline(strOutput, strError);
+        QCOMPARE(strError, QString());
+        recorder.Kill();
+        QVERIFY(recorder.Process().waitForFinished(10000));
+        QCOMPARE(recorder.Process().exitStatus(), QProcess::CrashExit);
+        QCOMPARE(Outline(strOutput, strError), saved);
+        QCOMPARE(strError, QString());
+        pWindow->Quit();
     }
 };
 

@@ -30,6 +30,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -73,6 +74,34 @@ void AnswerBoxes(QMessageBox::StandardButton eButton, bool bChecked = false)
     CMessageBox::SetAnswerer([eButton, bChecked](const CMessageBox::SMessage&) {
         return CMessageBox::SAnswer{eButton, bChecked};
     });
+}
+
+// The links of a history file (empty when it cannot be read), by address in pre-order.
+QStringList SavedUrls(const QString& strPath)
+{
+    CLinkTree saved;
+    CHistoryReader reader;
+    if (!reader.ReadFile(strPath, saved))
+        return {};
+    QStringList urls;
+    std::vector<const CLinkNode*> stack;
+    for (const CLinkNode* pRoot = saved.GetLastRoot(); pRoot; pRoot = pRoot->GetPrev())
+        stack.push_back(pRoot);
+    while (!stack.empty()) {
+        const CLinkNode* pLink = stack.back();
+        stack.pop_back();
+        urls << pLink->GetURL();
+        for (const CLinkNode* pChild = pLink->GetLastChild(); pChild; pChild = pChild->GetPrev())
+            stack.push_back(pChild);
+    }
+    return urls;
+}
+
+// The autosave's bound shortened for one test; the window reads it when it starts.
+[[nodiscard]] auto ShortAutoSave(const QByteArray& milliseconds = QByteArrayLiteral("200"))
+{
+    qputenv("TWINORA_TRACELIST_AUTOSAVE_MS", milliseconds);
+    return qScopeGuard([] { qunsetenv("TWINORA_TRACELIST_AUTOSAVE_MS"); });
 }
 
 // Tracelist started on the smallest history; its link from 2023 has expired and stays at closing.
@@ -765,6 +794,88 @@ private Q_SLOTS:
         QVERIFY(app.Document().GetTree()->IsEmpty());
         app.MainFrame()->close();
         QCOMPARE(ReadFile(DefaultFile()), damaged);
+    }
+
+    // Pages captured in the default history reach its file on their own, the window still open,
+    // and the list is no longer modified. A list of the user's own (AutoLoad 0) is theirs to
+    // save, and a default file that could not be read is never replaced.
+    void autoSave_data()
+    {
+        QTest::addColumn<bool>("autoLoad");
+        QTest::addColumn<QByteArray>("history");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("default history") << true << Smallest() << true;
+        QTest::newRow("list of the user's own") << false << Smallest() << false;
+        QTest::newRow("damaged default history") << true << Smallest().left(30) << false;
+    }
+
+    void autoSave()
+    {
+        QFETCH(bool, autoLoad);
+        QFETCH(QByteArray, history);
+        QFETCH(bool, saved);
+        const auto shortBound = ShortAutoSave();
+        const QString strList =
+            autoLoad ? DefaultFile() : Test::CTestHome::Instance().Root() + QStringLiteral("/own.tlg");
+        CSettingsStore().WriteProfileInt(Keys::Tracelist::AutoLoad, autoLoad ? 1 : 0);
+        WriteFile(strList, history);
+        auto pOwnedHost = std::make_unique<Browser::CFakeBrowserHost>();
+        Browser::CFakeBrowserHost& host = *pOwnedHost;
+        CTracelistApp app(std::move(pOwnedHost));
+        // The damaged file's message goes away as if read.
+        QTimer::singleShot(200, [] {
+            if (QWidget* pBox = QApplication::activeModalWidget())
+                pBox->close();
+        });
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist"), strList}));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        // Expired links stay, changes are given up.
+        AnswerBoxes(QMessageBox::No);
+
+        const auto pWindow = host.OpenWindow(QStringLiteral("http://a.example/"), QStringLiteral("Page A"));
+        QVERIFY(pWindow->Browse(QStringLiteral("http://b.example/"), QStringLiteral("Page B")));
+        QVERIFY(app.Document().IsModified());
+        if (saved) {
+            QTRY_COMPARE(SavedUrls(strList), (QStringList{QStringLiteral("ab"), u"http://a.example/"_qs}));
+            QVERIFY(!app.Document().IsModified());
+            QVERIFY(app.MainFrame()->isVisible());
+        } else {
+            QTest::qWait(600);
+            QCOMPARE(ReadFile(strList), history);
+            QVERIFY(app.Document().IsModified());
+        }
+    }
+
+    // A save that falls due while a label is being edited waits until the edit ends.
+    void autoSaveWaitsForLabelEdit()
+    {
+        const auto shortBound = ShortAutoSave();
+        auto pOwnedHost = std::make_unique<Browser::CFakeBrowserHost>();
+        Browser::CFakeBrowserHost& host = *pOwnedHost;
+        WriteFile(DefaultFile(), Smallest());
+        CTracelistApp app(std::move(pOwnedHost));
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+        AnswerBoxes(QMessageBox::Cancel);
+        CTracelistView& view = app.MainFrame()->View();
+        QVERIFY(QTest::qWaitForWindowExposed(app.MainFrame()));
+        // A capture, then an edit begun before the save is due (a capture selects its link,
+        // which would end an edit begun earlier).
+        const auto pWindow = host.OpenWindow(QStringLiteral("http://a.example/"), QStringLiteral("Page A"));
+        QVERIFY(pWindow->Browse(QStringLiteral("http://b.example/"), QStringLiteral("Page B")));
+        QVERIFY(app.Document().IsModified());
+        view.SelectLink(view.Tree().GetFirstRoot());
+        view.Rename();
+        QVERIFY(view.IsEditingLabel());
+        QTest::qWait(600);
+        QCOMPARE(ReadFile(DefaultFile()), Smallest());
+        QVERIFY(view.IsEditingLabel());
+
+        QWidget* pEditor = QApplication::focusWidget();
+        QVERIFY(pEditor);
+        QTest::keyClick(pEditor, Qt::Key_Escape);
+        QVERIFY(!view.IsEditingLabel());
+        QTRY_COMPARE(SavedUrls(DefaultFile()), (QStringList{QStringLiteral("ab"), u"http://a.example/"_qs}));
+        QVERIFY(!app.Document().IsModified());
     }
 
     // Pages browsed in a watched window appear in the tree at once; at closing the page still

@@ -7,6 +7,7 @@
 #include "common/widgets/CMessageBox.h"
 #include "common/widgets/QtTranslations.h"
 #include "common/widgets/WindowPlacement.h"
+#include "tracelist/core/document/CAutoSave.h"
 #include "tracelist/core/document/CTracelistDoc.h"
 #include "tracelist/core/document/CTracelistRecorder.h"
 #include "tracelist/widgets/CMainFrame.h"
@@ -73,7 +74,9 @@ CTracelistApp::CTracelistApp(std::unique_ptr<Browser::IBrowserHost> pHost) : m_p
 
 CTracelistApp::~CTracelistApp()
 {
-    // The frame and its view (with the watchers) go before the document and the browsers.
+    // The autosave asks the view whether the user is busy: it goes first. The frame and its view
+    // (with the watchers) go before the document and the browsers.
+    m_pAutoSave.reset();
     m_pFrame.reset();
     // Off the bus with the window: a later start finds no window to bring to the front.
     if (m_pDocumentObject)
@@ -122,6 +125,15 @@ bool CTracelistApp::InitInstance(const QStringList& arguments)
     // A list of the user's own, opened by name, is one of the recent lists.
     if (bOpened && !bAutoLoad && !strOpen.isEmpty())
         m_pFrame->AddRecentFile(strOpen);
+    // The default history is saved as it grows; a list of the user's own is theirs to save.
+    if (bAutoLoad && !m_strDefaultFile.isEmpty()) {
+        m_pAutoSave = std::make_unique<CAutoSave>(*m_pDoc);
+        // A history that could not be read is never replaced by the empty one shown instead,
+        // and a save waits for a drag or a label edit to end.
+        m_pAutoSave->SetMayWrite([pDoc = m_pDoc.get()] { return pDoc->IsLoaded() != 0; });
+        m_pAutoSave->SetBusy([&view] { return view.IsDragging() || view.IsEditingLabel(); });
+        m_pAutoSave->SetFile(m_strDefaultFile);
+    }
 
     // Without a session bus the program runs without the object.
     m_pDocumentObject = std::make_unique<CDocumentObject>();

@@ -10,12 +10,14 @@
 
 namespace Twinora::Tracelist {
 
+class CAutoSave;
 class CMainFrame;
 class CTracelistDoc;
 
 // Tracelist's start-up, after the instance guard and the application object: the language and
 // its texts, the settings, the per-user default history file (opened with AutoLoad 1, else the
-// file named on the command line), the main window at its saved place.
+// file named on the command line), the main window at its saved place. With AutoLoad 1 the
+// default file is also saved on its own within a minute of its first unsaved change.
 class CTracelistApp final
 {
 public:
@@ -53,6 +55,7 @@ private:
     std::unique_ptr<Browser::IBrowserHost> m_pHost;
     std::unique_ptr<CTracelistDoc> m_pDoc;
     std::unique_ptr<CMainFrame> m_pFrame;
+    std::unique_ptr<CAutoSave> m_pAutoSave;
     std::unique_ptr<QObject> m_pDocumentObject;
     std::unique_ptr<QObject> m_pApplicationObject;
     QString m_strError;

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace Twinora::Tracelist {
 
@@ -29,7 +31,10 @@ public:
     void SetView(ITracelistDocView* pView) { m_pView = pView; }
 
     bool IsModified() const { return m_bModified; }
-    void SetModifiedFlag(bool bModified = true) { m_bModified = bModified; }
+    void SetModifiedFlag(bool bModified = true);
+    // Told whenever the document turns modified or unmodified (not on every change): what the
+    // autosave times its bound from. One observer; an empty function removes it.
+    void SetModifiedObserver(std::function<void(bool)> observer) { m_modifiedObserver = std::move(observer); }
     // The file the document was opened from or last saved as; empty for a new document.
     QString GetPathName() const { return m_strPathName; }
     void SetPathName(const QString& strPathName) { m_strPathName = strPathName; }
@@ -51,10 +56,24 @@ public:
     // once (four zero bytes). The frame resets the watchers before it calls this.
     bool DeleteAllLinks();
 
+    // Saves to strPath without holding up this thread: a child process, forked with the forest
+    // as it is now, writes it beside the file, flushes it to disk and puts it in place, as
+    // crash-safe as OnSaveDocument, while this thread goes on changing its own copy. The
+    // document is unmodified from now on; a write that fails marks it modified again and tells
+    // the log. onWritten is called on another thread when the child has ended;
+    // FinishBackgroundSave then collects the outcome here. Every other save, open, new document
+    // and Delete All Links first waits for a write under way, so an older forest never lands
+    // over a newer one. False, with ErrorString(), when the write could not be started.
+    bool StartBackgroundSave(const QString& strPath, std::function<void()> onWritten);
+    // Waits for the write under way, if any, and applies its outcome. False when it failed.
+    bool FinishBackgroundSave();
+    bool IsBackgroundSaving() const { return m_saveThread.joinable(); }
+
     QString ErrorString() const { return m_strError; }
 
 private:
     void EmptyForest();
+    void SetModified(bool bModified);
 
     int m_bLoaded = 0;
     std::unique_ptr<CLinkTree> m_pLinks;
@@ -62,6 +81,13 @@ private:
     bool m_bModified = false;
     QString m_strPathName;
     QString m_strError;
+    std::function<void(bool)> m_modifiedObserver;
+    // The background write: the thread that waits for the child, the file it replaces and the
+    // new file beside it, and the child's exit status, read only once the thread has been joined.
+    std::thread m_saveThread;
+    QString m_strSavingPath;
+    QString m_strSavingTemp;
+    int m_nSaveStatus = 0;
 };
 
 } // namespace Twinora::Tracelist

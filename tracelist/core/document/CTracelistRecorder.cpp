@@ -3,6 +3,7 @@
 #include "common/CSettingsStore.h"
 #include "common/Logging.h"
 #include "tracelist/core/capture/CCaptureRules.h"
+#include "tracelist/core/document/CAutoSave.h"
 #include "tracelist/core/document/CTracelistDoc.h"
 #include "tracelist/core/forest/CLinkTree.h"
 
@@ -22,12 +23,14 @@ CTracelistRecorder::CTracelistRecorder(Browser::IBrowserHost* pHost, std::chrono
     m_pWatching = std::make_unique<CTracelistWatching>(*m_pDoc->GetTree(), *m_pRules, pHost,
                                                        static_cast<IWatchingView*>(this), pollPeriod);
     m_pDoc->SetView(this);
+    m_pAutoSave = std::make_unique<CAutoSave>(*m_pDoc);
 }
 
 CTracelistRecorder::~CTracelistRecorder()
 {
     // Watchers go first: they hold links and call back into the rules.
     m_pWatching.reset();
+    m_pAutoSave.reset();
     m_pDoc->SetView(nullptr);
 }
 
@@ -56,6 +59,7 @@ QString CTracelistRecorder::DefaultHistoryFile()
 
 bool CTracelistRecorder::Open(const QString& strPath)
 {
+    m_pAutoSave->SetFile({});
     m_bOpened = false;
     m_strError.clear();
     m_strPath = strPath;
@@ -83,6 +87,7 @@ bool CTracelistRecorder::Open(const QString& strPath)
     }
     trial.cancelWriting();
     m_bOpened = true;
+    m_pAutoSave->SetFile(strPath);
     return true;
 }
 
@@ -94,6 +99,8 @@ void CTracelistRecorder::Start()
 bool CTracelistRecorder::Finish()
 {
     m_pWatching->KillPollTimer();
+    // The closing save is the last; it waits for an autosave still being written.
+    m_pAutoSave->SetFile({});
     if (!m_bOpened) {
         m_strError = QStringLiteral("No history file was opened to save the recording to");
         return false;

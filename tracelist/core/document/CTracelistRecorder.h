@@ -19,6 +19,7 @@ class IBrowserHost;
 
 namespace Twinora::Tracelist {
 
+class CAutoSave;
 class CCaptureRules;
 class CLinkNode;
 class CTracelistDoc;
@@ -31,7 +32,9 @@ class CTracelistDoc;
 // Open, Start, then Finish when recording ends: Finish is the window's closing sequence without
 // the window (the pages still shown are recorded, then the history is saved to the file it came
 // from). Expired links are left alone: the window deletes only links that showed the expired
-// image in its run, and here nothing shows them.
+// image in its run, and here nothing shows them. Between Open and Finish the history is also
+// saved on its own within a minute of its first unsaved change (CAutoSave), so that a recorder
+// killed or cut off by a power failure loses at most that minute.
 class CTracelistRecorder final : private ILinkView, private ITracelistDocView, private IWatchingView
 {
 public:
@@ -66,6 +69,7 @@ public:
     void SetAnswersOptionsChanged(bool bAnswers) { m_bAnswersOptionsChanged = bAnswers; }
 
     CTracelistDoc& Document() const { return *m_pDoc; }
+    CAutoSave& AutoSave() const { return *m_pAutoSave; }
     CTracelistWatching& Watching() const { return *m_pWatching; }
     CCaptureRules& Rules() const { return *m_pRules; }
     QString FileName() const { return m_strPath; }
@@ -90,6 +94,7 @@ private:
     CSystemClock m_clock;
     std::unique_ptr<CCaptureRules> m_pRules;
     std::unique_ptr<CTracelistWatching> m_pWatching;
+    std::unique_ptr<CAutoSave> m_pAutoSave;
     QString m_strPath;
     QString m_strError;
     bool m_bOpened = false;
