@@ -1,4 +1,5 @@
 #include "common/CSettingsStore.h"
+#include "tests/support/CFixedClock.h"
 #include "tests/support/TestMain.h"
 #include "tests/tracelist/ForestCheck.h"
 #include "tracelist/core/ageing/CAgeColours.h"
@@ -13,13 +14,6 @@ using namespace Twinora::Tracelist;
 using namespace Twinora::Test;
 
 namespace {
-
-class CFixedClock final : public IClock
-{
-public:
-    LinkTime Now() const override { return m_tNow; }
-    LinkTime m_tNow = 1700000000;
-};
 
 constexpr COLORREF kRed = 0x0000FF;
 constexpr COLORREF kBlue = 0xFF0000;

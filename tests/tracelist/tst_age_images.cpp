@@ -1,3 +1,4 @@
+#include "tests/support/CFixedClock.h"
 #include "tests/support/TestMain.h"
 #include "tracelist/core/ageing/CAgeColours.h"
 #include "tracelist/core/forest/IClock.h"
@@ -10,12 +11,6 @@ using namespace Twinora;
 using namespace Twinora::Tracelist;
 
 namespace {
-
-class CFixedClock final : public IClock
-{
-public:
-    LinkTime Now() const override { return 1700000000; }
-};
 
 // The 10 x 10 square from (3,3) to (12,12) without its four corner pixels.
 bool InSquare(int x, int y)
@@ -123,7 +118,7 @@ void CAgeImagesTest::replaceColour()
 
 void CAgeImagesTest::imageList()
 {
-    CFixedClock clock;
+    Test::CFixedClock clock;
     CAgeColours colours(clock);
     const QColor window(Qt::white);
     CAgeImages images(colours.GetColourTable(), window);

@@ -1,4 +1,5 @@
 #include "common/CSettingsStore.h"
+#include "tests/support/CFixedClock.h"
 #include "tests/support/TestMain.h"
 #include "tests/tracelist/CTestWindow.h"
 #include "tests/tracelist/ForestCheck.h"
@@ -14,13 +15,6 @@ using namespace Twinora::Test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class CFixedClock final : public IClock
-{
-public:
-    LinkTime Now() const override { return m_tNow; }
-    LinkTime m_tNow = 1700000000;
-};
 
 // Logs what the rules ask of the view, one line per call, naming links by URL.
 class CViewLog final : public ILinkView

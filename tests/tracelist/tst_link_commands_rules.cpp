@@ -7,6 +7,7 @@
 #include "browser/fake/CFakeBrowserHost.h"
 #include "browser/fake/CFakeBrowserWindow.h"
 #include "common/CSettingsStore.h"
+#include "tests/support/CFixedClock.h"
 #include "tests/support/TestMain.h"
 #include "tests/tracelist/ForestCheck.h"
 #include "tests/tracelist/LinkShapes.h"
@@ -32,15 +33,7 @@ using namespace Twinora::Test;
 
 namespace {
 
-constexpr LinkTime kNow = 1700000000;
-
-// Time stands still unless a test moves it on.
-class CTestClock final : public IClock
-{
-public:
-    LinkTime Now() const override { return m_tNow; }
-    LinkTime m_tNow = kNow;
-};
+constexpr LinkTime kNow = CFixedClock::kDefaultNow;
 
 // The tree view's side, without the tree: captured pages go into the model as the view puts
 // them there, and what the commands ask of the view is noted.
@@ -111,7 +104,7 @@ struct CFixture
     CTracelistDoc doc;
     CLinkTreeModel model;
     CView view;
-    CTestClock clock;
+    CFixedClock clock;
     CCaptureRules rules;
     CTracelistWatching watching;
     CLinkCommands commands;

@@ -2,6 +2,7 @@
 #include "browser/fake/CFakeBrowserHost.h"
 #include "browser/fake/CFakeBrowserWindow.h"
 #include "common/CSettingsStore.h"
+#include "tests/support/CFixedClock.h"
 #include "tests/support/TestMain.h"
 #include "tests/tracelist/ForestCheck.h"
 #include "tracelist/core/capture/CCaptureRules.h"
@@ -24,12 +25,6 @@ using namespace Twinora::Test;
 using namespace std::chrono_literals;
 
 namespace {
-
-class CFixedClock final : public IClock
-{
-public:
-    LinkTime Now() const override { return 1700000000; }
-};
 
 // The view side of the watching: counts what the rules and the poll ask of it, and can run a
 // hook when an item is inserted (from inside a watcher's handler).
