@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 namespace Twinora::Browser {
 
@@ -75,10 +76,27 @@ struct CNavigateRequest
 // What createWindow() is asked for. An empty URL opens the suite's home page.
 struct CCreateWindow
 {
+    CCreateWindow() = default;
+    CCreateWindow(QString strUrl, QRect bounds = {}, bool bVisible = true)
+        : m_strUrl(std::move(strUrl)), m_bounds(bounds), m_bVisible(bVisible)
+    {}
+
     QString m_strUrl;
-    QRect m_bounds; // empty: where the browser puts it
+    QRect m_bounds; // the outer rectangle on the desktop; empty: where the browser puts it
     bool m_bVisible = true;
+    // False: a window without address bar, menu or tool bar (Chromium keeps a thin read-only
+    // address strip under the title bar of such windows).
+    bool m_bBars = true;
+    // False: the user cannot resize it (on X11; elsewhere it stays resizable).
+    bool m_bResizable = true;
+    // What the desktop shows as the window's title, "%s" standing for the page's own title;
+    // empty: the browser's own caption. The page's document.title is not touched.
+    QString m_strCaption;
 };
+
+// Names one CreateWindow call in the WindowOpened or CreateFailed that answers it; 0 names none
+// (a window the user, a page or another program opened).
+using CCreateRequestId = quint64;
 
 // The scrolling state of one frame's document.
 struct CScrollMetrics

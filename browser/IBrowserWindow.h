@@ -3,6 +3,7 @@
 #include "browser/BrowserTypes.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -39,8 +40,20 @@ public:
     virtual bool GoHome() = 0;
     virtual bool Quit() = 0;
     virtual bool SetVisible(bool bVisible) = 0;
+    // Bounds() follows what the browser made of it (it keeps windows on screen and at a
+    // minimum size), read back after every change; BoundsChanged reports it.
     virtual bool SetBounds(const QRect& bounds) = 0;
+    // Moves the window, keeping its size.
+    virtual bool MoveTo(const QPoint& position) = 0;
+    // Raises and activates it (a minimised window is restored).
     virtual bool BringToFront() = 0;
+    // False: the user cannot resize it; the program still can, with SetBounds.
+    virtual bool SetResizable(bool bResizable) = 0;
+    virtual bool IsResizable() const = 0;
+    // The desktop's title for the window, "%s" standing for the page's title (LocationName());
+    // empty gives the browser's own back. The page's document.title stays as it is.
+    virtual bool SetCaption(const QString& strCaption) = 0;
+    virtual QString Caption() const = 0;
 
     // The frames of the page, the top frame first.
     virtual QList<CFrame> Frames() const = 0;
@@ -58,6 +71,10 @@ Q_SIGNALS:
     void DownloadBegin();
     void DownloadComplete();
     void Scrolled(const QString& strFrameId, const Twinora::Browser::CScrollMetrics& metrics);
+    void BoundsChanged(const QRect& bounds);
+    // The window's page died (its renderer crashed or was killed). The window stays open,
+    // showing the browser's error page, and may be navigated again.
+    void Crashed();
     // The window closed, or its browser ended or crashed.
     void Closed();
     void CommandFailed(const QString& strCommand, const QString& strError);

@@ -2,9 +2,19 @@
 
 #include "browser/cdp/CCdpBrowserWindow.h"
 #include "browser/host/CBrowserCommandLine.h"
+#include "browser/x11/CX11DesktopWindows.h"
 #include "common/Logging.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+// The address of the page that opens a window without bars and closes again: never a window of
+// the programs', in any program.
+const QString kOpenerUrl = QStringLiteral("about:blank#twinora-opener");
+
+} // namespace
 
 namespace Twinora::Browser {
 
@@ -19,6 +29,19 @@ CCdpBrowserHost::CCdpBrowserHost(CTransportFactory transportFactory)
         if (m_pTransport)
             m_pTransport->Send(message);
     });
+    SetDesktopWindows(CX11DesktopWindows::Open());
+}
+
+void CCdpBrowserHost::SetDesktopWindows(std::unique_ptr<IDesktopWindows> pDesktop)
+{
+    m_pDesktop = std::move(pDesktop);
+    if (m_pDesktop)
+        connect(m_pDesktop.get(), &IDesktopWindows::Changed, this, [this](quint32 nWindow) {
+            for (const auto& pWindow : std::as_const(m_windows)) {
+                if (pWindow->DesktopWindow() == nWindow)
+                    pWindow->ApplyDesktop();
+            }
+        });
 }
 
 CCdpBrowserHost::~CCdpBrowserHost()
@@ -60,9 +83,9 @@ void CCdpBrowserHost::OnOpened()
     qCDebug(lcBrowser, "Connected to %s", qUtf8Printable(m_pTransport->Description()));
     m_connection.Send(QStringLiteral("Target.setDiscoverTargets"), {{QStringLiteral("discover"), true}});
     Q_EMIT Connected();
-    const QList<CCreateWindow> pending = std::exchange(m_pendingCreates, {});
-    for (const CCreateWindow& request : pending)
-        SendCreate(request);
+    const QList<CCreation> pending = std::exchange(m_pendingCreates, {});
+    for (const CCreation& creation : pending)
+        SendCreate(creation);
 }
 
 void CCdpBrowserHost::OnClosed(const QString& strReason)
@@ -71,12 +94,15 @@ void CCdpBrowserHost::OnClosed(const QString& strReason)
     m_bConnected = false;
     qCDebug(lcBrowser, "The connection to the browser ended: %s", qUtf8Printable(strReason));
     m_connection.FailPending(QStringLiteral("the connection to the browser ended: ") + strReason);
-    if (!m_pendingCreates.isEmpty()) {
-        m_pendingCreates.clear();
-        m_strError = strReason;
-        qCWarning(lcBrowser, "Could not open a browser window: %s", qUtf8Printable(strReason));
-        Q_EMIT CreateFailed(strReason);
-    }
+    QList<CCreation> failed = std::exchange(m_pendingCreates, {});
+    failed += m_requested.values();
+    failed += m_openers.values();
+    m_requested.clear();
+    m_openers.clear();
+    m_nUnansweredCreates = 0;
+    m_waitingReports.clear();
+    for (const CCreation& creation : std::as_const(failed))
+        FailCreate(creation, strReason);
     // A browser that dies counts as every window quitting.
     const QList<std::shared_ptr<CCdpBrowserWindow>> windows = m_windows;
     for (const auto& pWindow : windows)
@@ -116,23 +142,40 @@ std::shared_ptr<CCdpBrowserWindow> CCdpBrowserHost::FindWindow(const QString& st
     return nullptr;
 }
 
-bool CCdpBrowserHost::CreateWindow(const CCreateWindow& request)
+CCreateRequestId CCdpBrowserHost::CreateWindow(const CCreateWindow& request)
 {
+    const CCreation creation{request, NextRequestId()};
     if (CanSend()) {
-        SendCreate(request);
-        return true;
+        SendCreate(creation);
+        return creation.m_nId;
     }
     // Sent once connected; a failure to reach or start the browser drops it (OnClosed).
-    m_pendingCreates.append(request);
+    m_pendingCreates.append(creation);
     m_reconnectTimer.stop();
     Connect(true);
-    return true;
+    return creation.m_nId;
 }
 
-void CCdpBrowserHost::SendCreate(const CCreateWindow& request)
+void CCdpBrowserHost::FailCreate(const CCreation& creation, const QString& strError)
 {
-    QJsonObject params{{QStringLiteral("url"), request.m_strUrl.isEmpty() ? HomePage() : request.m_strUrl},
-                       {QStringLiteral("newWindow"), true}};
+    m_strError = strError;
+    qCWarning(lcBrowser, "Could not open a browser window: %s", qUtf8Printable(strError));
+    Q_EMIT CreateFailed(strError, creation.m_nId);
+}
+
+void CCdpBrowserHost::SendCreate(const CCreation& creation)
+{
+    const CCreateWindow& request = creation.m_request;
+    // A window the desktop must find opens blank first: its desktop window is found by a
+    // temporary title that no page of the user's ever shows.
+    const bool bDesktop = m_pDesktop && (!request.m_bResizable || !request.m_strCaption.isEmpty());
+    const QString strUrl = request.m_strUrl.isEmpty() ? HomePage() : request.m_strUrl;
+    const QString strInitialUrl = bDesktop ? QStringLiteral("about:blank") : strUrl;
+    if (!request.m_bBars) {
+        SendCreatePopup(creation, strInitialUrl);
+        return;
+    }
+    QJsonObject params{{QStringLiteral("url"), strInitialUrl}, {QStringLiteral("newWindow"), true}};
     if (!request.m_bounds.isEmpty()) {
         params.insert(QStringLiteral("left"), request.m_bounds.x());
         params.insert(QStringLiteral("top"), request.m_bounds.y());
@@ -141,12 +184,90 @@ void CCdpBrowserHost::SendCreate(const CCreateWindow& request)
     }
     if (!request.m_bVisible)
         params.insert(QStringLiteral("windowState"), QStringLiteral("minimized"));
-    m_connection.Send(QStringLiteral("Target.createTarget"), params, {}, [this](const CCdpReply& reply) {
-        if (reply.IsError()) {
-            m_strError = reply.m_strError;
-            qCWarning(lcBrowser, "Could not open a browser window: %s", qUtf8Printable(reply.m_strError));
-        }
-    });
+    ++m_nUnansweredCreates;
+    m_connection.Send(
+        QStringLiteral("Target.createTarget"), params, {}, [this, creation](const CCdpReply& reply) {
+            m_nUnansweredCreates = std::max(0, m_nUnansweredCreates - 1);
+            if (reply.IsError())
+                FailCreate(creation, reply.m_strError);
+            else
+                m_requested.insert(reply.m_result.value(QStringLiteral("targetId")).toString(), creation);
+            if (m_nUnansweredCreates == 0) {
+                const QList<std::weak_ptr<CCdpBrowserWindow>> waiting = std::exchange(m_waitingReports, {});
+                for (const auto& pWeak : waiting) {
+                    if (const auto pWindow = pWeak.lock())
+                        ReportWhenReady(pWindow);
+                }
+            }
+        });
+}
+
+void CCdpBrowserHost::SendCreatePopup(const CCreation& creation, const QString& strInitialUrl)
+{
+    // The protocol makes only windows with bars; a page's popup has none. A minimised blank page
+    // of the layer's own opens it, as the user's click would, and closes.
+    const CCreateWindow& request = creation.m_request;
+    QString strFeatures = QStringLiteral("popup,noopener");
+    if (!request.m_bounds.isEmpty())
+        strFeatures += QStringLiteral(",left=%1,top=%2,width=%3,height=%4")
+                           .arg(request.m_bounds.x())
+                           .arg(request.m_bounds.y())
+                           .arg(request.m_bounds.width())
+                           .arg(request.m_bounds.height());
+    const QString strScript =
+        QStringLiteral("window.open(%1, '_blank', %2), true")
+            .arg(QString::fromUtf8(QJsonDocument(QJsonArray{strInitialUrl}).toJson(QJsonDocument::Compact))
+                     .mid(1)
+                     .chopped(1),
+                 QString::fromUtf8(QJsonDocument(QJsonArray{strFeatures}).toJson(QJsonDocument::Compact))
+                     .mid(1)
+                     .chopped(1));
+    m_connection.Send(
+        QStringLiteral("Target.createTarget"),
+        {{QStringLiteral("url"), kOpenerUrl},
+         {QStringLiteral("newWindow"), true},
+         {QStringLiteral("windowState"), QStringLiteral("minimized")}},
+        {}, [this, creation, strScript](const CCdpReply& reply) {
+            if (reply.IsError()) {
+                FailCreate(creation, reply.m_strError);
+                return;
+            }
+            const QString strOpener = reply.m_result.value(QStringLiteral("targetId")).toString();
+            m_openers.insert(strOpener, creation);
+            const auto closeOpener = [this, strOpener] {
+                m_connection.Send(QStringLiteral("Target.closeTarget"),
+                                  {{QStringLiteral("targetId"), strOpener}});
+            };
+            m_connection.Send(
+                QStringLiteral("Target.attachToTarget"),
+                {{QStringLiteral("targetId"), strOpener}, {QStringLiteral("flatten"), true}}, {},
+                [this, strOpener, strScript, closeOpener](const CCdpReply& attached) {
+                    const QString strSession =
+                        attached.m_result.value(QStringLiteral("sessionId")).toString();
+                    if (attached.IsError()) {
+                        if (m_openers.contains(strOpener))
+                            FailCreate(m_openers.take(strOpener), attached.m_strError);
+                        closeOpener();
+                        return;
+                    }
+                    m_connection.Send(
+                        QStringLiteral("Runtime.evaluate"),
+                        {{QStringLiteral("expression"), strScript}, {QStringLiteral("userGesture"), true}},
+                        strSession, [this, strOpener, closeOpener](const CCdpReply& opened) {
+                            // The popup's target is normally announced before
+                            // window.open returns; a slow one gets a moment.
+                            const QString strError = opened.IsError()
+                                                         ? opened.m_strError
+                                                         : QStringLiteral("the browser opened no window");
+                            QTimer::singleShot(opened.IsError() ? 0 : 2000, this,
+                                               [this, strOpener, strError, closeOpener] {
+                                                   if (m_openers.contains(strOpener))
+                                                       FailCreate(m_openers.take(strOpener), strError);
+                                                   closeOpener();
+                                               });
+                        });
+                });
+        });
 }
 
 void CCdpBrowserHost::OnEvent(const QString& strSessionId, const QString& strMethod,
@@ -160,6 +281,9 @@ void CCdpBrowserHost::OnEvent(const QString& strSessionId, const QString& strMet
     }
     if (strMethod == QStringLiteral("Target.targetCreated")) {
         OnTargetCreated(params.value(QStringLiteral("targetInfo")).toObject());
+    } else if (strMethod == QStringLiteral("Target.targetCrashed")) {
+        if (const auto pWindow = FindWindow(params.value(QStringLiteral("targetId")).toString()))
+            pWindow->MarkCrashed();
     } else if (strMethod == QStringLiteral("Target.targetDestroyed")) {
         CloseWindow(params.value(QStringLiteral("targetId")).toString());
     } else if (strMethod == QStringLiteral("Target.detachedFromTarget")) {
@@ -177,8 +301,13 @@ void CCdpBrowserHost::OnTargetCreated(const QJsonObject& targetInfo)
 {
     const QString strTargetId = targetInfo.value(QStringLiteral("targetId")).toString();
     if (targetInfo.value(QStringLiteral("type")).toString() != QStringLiteral("page") ||
-        strTargetId.isEmpty() || FindWindow(strTargetId) || m_attaching.contains(strTargetId))
+        strTargetId.isEmpty() || FindWindow(strTargetId) || m_attaching.contains(strTargetId) ||
+        targetInfo.value(QStringLiteral("url")).toString() == kOpenerUrl)
         return;
+    // A window without bars is the one its opener was made for.
+    const QString strOpenerId = targetInfo.value(QStringLiteral("openerId")).toString();
+    if (!strOpenerId.isEmpty() && m_openers.contains(strOpenerId))
+        m_requested.insert(strTargetId, m_openers.take(strOpenerId));
     m_attaching.insert(strTargetId);
     m_connection.Send(QStringLiteral("Target.attachToTarget"),
                       {{QStringLiteral("targetId"), strTargetId}, {QStringLiteral("flatten"), true}}, {},
@@ -215,11 +344,41 @@ void CCdpBrowserHost::OnAttached(const QJsonObject& targetInfo, const QString& s
             if (event.m_bCancel)
                 pReady->Quit();
         }
-        if (pReady->IsOpen()) {
-            pReady->SetReported();
-            Q_EMIT WindowOpened(pReady);
-        }
+        if (pReady->IsOpen())
+            ReportWhenReady(pReady);
     });
+}
+
+void CCdpBrowserHost::ReportWhenReady(const std::shared_ptr<CCdpBrowserWindow>& pWindow)
+{
+    if (!pWindow->IsOpen() || pWindow->IsReported())
+        return;
+    if (m_nUnansweredCreates > 0) {
+        m_waitingReports.append(pWindow);
+        return;
+    }
+    const auto it = m_requested.constFind(pWindow->Id());
+    if (it == m_requested.cend()) {
+        Report(pWindow, 0);
+        return;
+    }
+    const CCreation creation = it.value();
+    m_requested.erase(it);
+    // Placed, found on the desktop and on its page before the program hears of it.
+    const std::weak_ptr<CCdpBrowserWindow> pWeak = pWindow;
+    CCreateWindow request = creation.m_request;
+    if (request.m_strUrl.isEmpty())
+        request.m_strUrl = HomePage();
+    pWindow->Prepare(request, [this, pWeak, nId = creation.m_nId] {
+        if (const auto pPrepared = pWeak.lock(); pPrepared && pPrepared->IsOpen())
+            Report(pPrepared, nId);
+    });
+}
+
+void CCdpBrowserHost::Report(const std::shared_ptr<CCdpBrowserWindow>& pWindow, CCreateRequestId nRequest)
+{
+    pWindow->SetReported();
+    Q_EMIT WindowOpened(pWindow, nRequest);
 }
 
 void CCdpBrowserHost::CloseWindow(const QString& strTargetId)

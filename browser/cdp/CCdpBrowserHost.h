@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/IBrowserHost.h"
+#include "browser/IDesktopWindows.h"
 #include "browser/cdp/CCdpConnection.h"
 #include "browser/cdp/ICdpTransport.h"
 
@@ -36,8 +37,13 @@ public:
 
     QList<CWindowRef> Windows() const override;
     bool IsConnected() const override { return m_bConnected; }
-    bool CreateWindow(const CCreateWindow& request) override;
+    CCreateRequestId CreateWindow(const CCreateWindow& request) override;
     QString errorString() const override { return m_strError; }
+
+    // What the layer does to windows on the desktop (size limits, titles): X11 when the
+    // programs run there, else nothing; tests put a fake in.
+    void SetDesktopWindows(std::unique_ptr<IDesktopWindows> pDesktop);
+    IDesktopWindows* DesktopWindows() const { return m_pDesktop.get(); }
 
     // The address new windows and GoHome open: the Browser/HomePage setting, else the suite's
     // start page, unless set here.
@@ -54,7 +60,16 @@ private:
     void OnTargetCreated(const QJsonObject& targetInfo);
     void OnAttached(const QJsonObject& targetInfo, const QString& strSessionId);
     void CloseWindow(const QString& strTargetId);
-    void SendCreate(const CCreateWindow& request);
+    struct CCreation
+    {
+        CCreateWindow m_request;
+        CCreateRequestId m_nId = 0;
+    };
+    void SendCreate(const CCreation& creation);
+    void SendCreatePopup(const CCreation& creation, const QString& strInitialUrl);
+    void FailCreate(const CCreation& creation, const QString& strError);
+    void ReportWhenReady(const std::shared_ptr<CCdpBrowserWindow>& pWindow);
+    void Report(const std::shared_ptr<CCdpBrowserWindow>& pWindow, CCreateRequestId nRequest);
 
     CTransportFactory m_transportFactory;
     std::unique_ptr<ICdpTransport> m_pTransport;
@@ -67,7 +82,16 @@ private:
     QList<std::shared_ptr<CCdpBrowserWindow>> m_windows; // in the order they were reported
     QHash<QString, QString> m_sessionWindows;            // session id → target id, children too
     QSet<QString> m_attaching;                           // target ids with an attach under way
-    QList<CCreateWindow> m_pendingCreates;               // asked for while not connected
+    QList<CCreation> m_pendingCreates;                   // asked for while not connected
+    // Windows asked for, by target id, until reported; and the temporary pages that open the
+    // windows without bars, by their target id.
+    QHash<QString, CCreation> m_requested;
+    QHash<QString, CCreation> m_openers;
+    // Created targets whose id is not known yet: windows ready meanwhile wait, so that none is
+    // reported as nobody's while it may be the one asked for.
+    int m_nUnansweredCreates = 0;
+    QList<std::weak_ptr<CCdpBrowserWindow>> m_waitingReports;
+    std::unique_ptr<IDesktopWindows> m_pDesktop;
 
     friend class CCdpBrowserWindow;
     void AddChildSession(const QString& strSessionId, const QString& strTargetId);

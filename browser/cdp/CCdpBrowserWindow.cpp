@@ -1,9 +1,11 @@
 #include "browser/cdp/CCdpBrowserWindow.h"
 
+#include "browser/IDesktopWindows.h"
 #include "browser/cdp/CCdpBrowserHost.h"
 #include "common/Logging.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimer>
 
 namespace Twinora::Browser {
@@ -119,6 +121,8 @@ void CCdpBrowserWindow::SetupSession(const QString& strSessionId, bool bTopSessi
                strSessionId);
     SendToPage(QStringLiteral("Runtime.enable"), {}, strSessionId);
     if (bTopSession) {
+        // For Inspector.targetCrashed.
+        SendToPage(QStringLiteral("Inspector.enable"), {}, strSessionId);
         SendToPage(QStringLiteral("Runtime.addBinding"),
                    {{QStringLiteral("name"), QLatin1StringView(kTitleBinding)}}, strSessionId);
         SendToPage(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
@@ -170,12 +174,135 @@ bool CCdpBrowserWindow::SendToBrowser(const QString& strMethod, const QJsonObjec
 
 void CCdpBrowserWindow::SetWindowBounds(const QJsonObject& bounds)
 {
+    const QRect before = m_bounds;
     if (bounds.contains(QStringLiteral("width")))
         m_bounds = QRect(
             bounds.value(QStringLiteral("left")).toInt(), bounds.value(QStringLiteral("top")).toInt(),
             bounds.value(QStringLiteral("width")).toInt(), bounds.value(QStringLiteral("height")).toInt());
     if (bounds.contains(QStringLiteral("windowState")))
         m_bVisible = bounds.value(QStringLiteral("windowState")).toString() != QStringLiteral("minimized");
+    ApplyDesktop();
+    if (m_bounds != before)
+        Q_EMIT BoundsChanged(m_bounds);
+}
+
+void CCdpBrowserWindow::ReadBounds(std::function<void()> then)
+{
+    if (m_nWindowId == 0)
+        return;
+    SendToBrowser(QStringLiteral("Browser.getWindowBounds"), {{QStringLiteral("windowId"), m_nWindowId}},
+                  [this, then = std::move(then)](const CCdpReply& reply) {
+                      SetWindowBounds(reply.m_result.value(QStringLiteral("bounds")).toObject());
+                      if (then)
+                          then();
+                  });
+}
+
+void CCdpBrowserWindow::ApplyDesktop()
+{
+    if (!m_bOpen || m_nDesktopWindow == 0 || !m_pHost || !m_pHost->DesktopWindows())
+        return;
+    IDesktopWindows& desktop = *m_pHost->DesktopWindows();
+    // The size is fixed only at bounds the browser confirmed, and not while the layer resizes:
+    // the limit holds back the protocol's resizing as much as the user's.
+    const QSize wanted = m_bResizable || m_nOwnResizes > 0 || m_bounds.isEmpty() ? QSize() : m_bounds.size();
+    if (desktop.FixedSize(m_nDesktopWindow) != wanted)
+        desktop.SetFixedSize(m_nDesktopWindow, wanted);
+    // The browser writes its own title at every change of the page's; this one goes back over it.
+    if (!m_strCaption.isEmpty()) {
+        QString strTitle = m_strCaption;
+        strTitle.replace(QStringLiteral("%s"), LocationName());
+        if (desktop.Title(m_nDesktopWindow) != strTitle)
+            desktop.SetTitle(m_nDesktopWindow, strTitle);
+    }
+}
+
+void CCdpBrowserWindow::FindDesktopWindow(const QString& strMarker, int nTriesLeft,
+                                          std::function<void()> found)
+{
+    IDesktopWindows* pDesktop = m_pHost ? m_pHost->DesktopWindows() : nullptr;
+    if (!m_bOpen || !pDesktop) {
+        found();
+        return;
+    }
+    m_nDesktopWindow = pDesktop->FindByTitle(strMarker);
+    if (m_nDesktopWindow != 0 || nTriesLeft <= 0) {
+        if (m_nDesktopWindow != 0)
+            pDesktop->Watch(m_nDesktopWindow);
+        else
+            qCWarning(lcBrowser,
+                      "The desktop's window of browser window %s was not found: it stays resizable "
+                      "and keeps the browser's title",
+                      qUtf8Printable(m_strTargetId));
+        found();
+        return;
+    }
+    QTimer::singleShot(20, this, [this, strMarker, nTriesLeft, found = std::move(found)]() mutable {
+        FindDesktopWindow(strMarker, nTriesLeft - 1, std::move(found));
+    });
+}
+
+void CCdpBrowserWindow::Prepare(const CCreateWindow& request, std::function<void()> done)
+{
+    m_bResizable = request.m_bResizable;
+    m_strCaption = request.m_strCaption;
+    QPointer<CCdpBrowserWindow> pThis(this);
+    const bool bDesktop = m_pHost && m_pHost->DesktopWindows() && (!m_bResizable || !m_strCaption.isEmpty());
+    const auto showPage = [pThis, request, bDesktop, done] {
+        if (!pThis || !pThis->m_bOpen || !bDesktop) {
+            done();
+            return;
+        }
+        // The window opened blank, to be found: now its page.
+        pThis->m_pHost->Connection().Send(QStringLiteral("Page.navigate"),
+                                          {{QStringLiteral("url"), request.m_strUrl}}, pThis->m_strSessionId,
+                                          [pThis, done](const CCdpReply&) {
+                                              if (pThis)
+                                                  pThis->ApplyDesktop();
+                                              done();
+                                          });
+    };
+    const auto findOnDesktop = [pThis, bDesktop, showPage] {
+        if (!pThis || !pThis->m_bOpen || !bDesktop) {
+            showPage();
+            return;
+        }
+        const QString strMarker = QStringLiteral("twinora-window-") + pThis->m_strTargetId;
+        pThis->m_pHost->Connection().Send(
+            QStringLiteral("Runtime.evaluate"),
+            {{QStringLiteral("expression"),
+              QStringLiteral("document.title = %1")
+                  .arg(QString::fromUtf8(QJsonDocument(QJsonArray{strMarker}).toJson(QJsonDocument::Compact))
+                           .mid(1)
+                           .chopped(1))}},
+            pThis->m_strSessionId, [pThis, strMarker, showPage](const CCdpReply&) {
+                if (pThis)
+                    pThis->FindDesktopWindow(strMarker, 150, showPage);
+                else
+                    showPage();
+            });
+    };
+    if (!SendToBrowser(
+            QStringLiteral("Browser.getWindowForTarget"), {{QStringLiteral("targetId"), m_strTargetId}},
+            [this, request, findOnDesktop](const CCdpReply& reply) {
+                m_nWindowId = reply.m_result.value(QStringLiteral("windowId")).toInt();
+                // A popup's features give its page's size, not the window's: it is placed again.
+                if (!request.m_bounds.isEmpty() && request.m_bVisible)
+                    SendToBrowser(QStringLiteral("Browser.setWindowBounds"),
+                                  {{QStringLiteral("windowId"), m_nWindowId},
+                                   {QStringLiteral("bounds"),
+                                    QJsonObject{{QStringLiteral("left"), request.m_bounds.x()},
+                                                {QStringLiteral("top"), request.m_bounds.y()},
+                                                {QStringLiteral("width"), request.m_bounds.width()},
+                                                {QStringLiteral("height"), request.m_bounds.height()}}}});
+                else if (!request.m_bVisible)
+                    SendToBrowser(QStringLiteral("Browser.setWindowBounds"),
+                                  {{QStringLiteral("windowId"), m_nWindowId},
+                                   {QStringLiteral("bounds"), QJsonObject{{QStringLiteral("windowState"),
+                                                                           QStringLiteral("minimized")}}}});
+                ReadBounds(findOnDesktop);
+            }))
+        done();
 }
 
 bool CCdpBrowserWindow::Navigate(const CNavigateRequest& request)
@@ -215,13 +342,16 @@ bool CCdpBrowserWindow::SetVisible(bool bVisible)
     return SendToBrowser(QStringLiteral("Browser.setWindowBounds"),
                          {{QStringLiteral("windowId"), m_nWindowId},
                           {QStringLiteral("bounds"), QJsonObject{{QStringLiteral("windowState"), strState}}}},
-                         [this, bVisible](const CCdpReply&) { m_bVisible = bVisible; });
+                         [this](const CCdpReply&) { ReadBounds(); });
 }
 
 bool CCdpBrowserWindow::SetBounds(const QRect& bounds)
 {
-    if (m_nWindowId == 0)
+    if (m_nWindowId == 0 || !m_bOpen)
         return false;
+    // The size limit of a window the user may not resize holds the browser back too.
+    ++m_nOwnResizes;
+    ApplyDesktop();
     // A window state and a rectangle cannot go in one call: restore first, then place.
     SendToBrowser(
         QStringLiteral("Browser.setWindowBounds"),
@@ -231,18 +361,65 @@ bool CCdpBrowserWindow::SetBounds(const QRect& bounds)
                                 {QStringLiteral("top"), bounds.y()},
                                 {QStringLiteral("width"), bounds.width()},
                                 {QStringLiteral("height"), bounds.height()}};
+    QPointer<CCdpBrowserWindow> pThis(this);
+    m_pHost->Connection().Send(
+        QStringLiteral("Browser.setWindowBounds"),
+        {{QStringLiteral("windowId"), m_nWindowId}, {QStringLiteral("bounds"), rectangle}}, {},
+        [pThis](const CCdpReply& reply) {
+            if (!pThis)
+                return;
+            if (reply.IsError() && pThis->m_bOpen)
+                Q_EMIT pThis->CommandFailed(QStringLiteral("Browser.setWindowBounds"), reply.m_strError);
+            const auto done = [pThis] {
+                if (pThis && --pThis->m_nOwnResizes == 0)
+                    pThis->ApplyDesktop();
+            };
+            if (pThis->m_bOpen && pThis->m_pHost && pThis->m_pHost->CanSend())
+                pThis->ReadBounds(done);
+            else
+                done();
+        });
+    return true;
+}
+
+bool CCdpBrowserWindow::MoveTo(const QPoint& position)
+{
+    if (m_nWindowId == 0)
+        return false;
+    // Only the position: the size stays as it is, whatever limit it has.
     return SendToBrowser(QStringLiteral("Browser.setWindowBounds"),
-                         {{QStringLiteral("windowId"), m_nWindowId}, {QStringLiteral("bounds"), rectangle}},
-                         [this, bounds](const CCdpReply&) {
-                             m_bounds = bounds;
-                             m_bVisible = true;
-                         });
+                         {{QStringLiteral("windowId"), m_nWindowId},
+                          {QStringLiteral("bounds"), QJsonObject{{QStringLiteral("left"), position.x()},
+                                                                 {QStringLiteral("top"), position.y()}}}},
+                         [this](const CCdpReply&) { ReadBounds(); });
 }
 
 bool CCdpBrowserWindow::BringToFront()
 {
     return SendToBrowser(QStringLiteral("Target.activateTarget"),
                          {{QStringLiteral("targetId"), m_strTargetId}});
+}
+
+bool CCdpBrowserWindow::SetResizable(bool bResizable)
+{
+    if (!m_bOpen)
+        return false;
+    m_bResizable = bResizable;
+    ApplyDesktop();
+    return true;
+}
+
+bool CCdpBrowserWindow::SetCaption(const QString& strCaption)
+{
+    if (!m_bOpen)
+        return false;
+    const bool bHad = !m_strCaption.isEmpty();
+    m_strCaption = strCaption;
+    ApplyDesktop();
+    // Without a caption of its own the window shows the browser's again, as the browser would.
+    if (bHad && m_strCaption.isEmpty() && m_nDesktopWindow != 0 && m_pHost && m_pHost->DesktopWindows())
+        m_pHost->DesktopWindows()->SetTitle(m_nDesktopWindow, LocationName() + QStringLiteral(" - Chromium"));
+    return true;
 }
 
 QList<CFrame> CCdpBrowserWindow::Frames() const
@@ -330,6 +507,7 @@ void CCdpBrowserWindow::OnTitleReported(const QJsonObject& params)
         return;
     m_bTitleReported = true;
     m_strTitle = strTitle;
+    ApplyDesktop();
     Q_EMIT TitleChange(LocationName());
 }
 
@@ -370,6 +548,7 @@ void CCdpBrowserWindow::HandleEvent(const QString& strSessionId, const QString& 
             m_strUrl = strUrl;
             m_strTitle.clear();
             m_bTitleReported = false;
+            m_bCrashed = false;
         }
         Q_EMIT NavigateComplete(navigated, strUrl);
     } else if (strMethod == QStringLiteral("Page.navigatedWithinDocument")) {
@@ -410,6 +589,9 @@ void CCdpBrowserWindow::HandleEvent(const QString& strSessionId, const QString& 
                                 auxData.value(QStringLiteral("frameId")).toString());
     } else if (strMethod == QStringLiteral("Runtime.executionContextDestroyed")) {
         m_mainWorlds.remove(params.value(QStringLiteral("executionContextId")).toInt());
+    } else if (strMethod == QStringLiteral("Inspector.targetCrashed")) {
+        if (strSessionId == m_strSessionId)
+            MarkCrashed();
     } else if (strMethod == QStringLiteral("Runtime.bindingCalled")) {
         if (strSessionId == m_strSessionId)
             OnTitleReported(params);
@@ -429,6 +611,18 @@ void CCdpBrowserWindow::HandleEvent(const QString& strSessionId, const QString& 
         if (m_childSessions.remove(strChild) && m_pHost)
             m_pHost->RemoveSession(strChild);
     }
+}
+
+void CCdpBrowserWindow::MarkCrashed()
+{
+    // Both the page's session and the browser's discovery say so: one report.
+    if (!m_bOpen || m_bCrashed)
+        return;
+    m_bCrashed = true;
+    m_bBusy = false;
+    m_mainWorlds.clear();
+    qCWarning(lcBrowser, "The page of browser window %s crashed", qUtf8Printable(m_strTargetId));
+    Q_EMIT Crashed();
 }
 
 void CCdpBrowserWindow::MarkClosed()

@@ -43,7 +43,12 @@ public:
     bool Quit() override;
     bool SetVisible(bool bVisible) override;
     bool SetBounds(const QRect& bounds) override;
+    bool MoveTo(const QPoint& position) override;
     bool BringToFront() override;
+    bool SetResizable(bool bResizable) override;
+    bool IsResizable() const override { return m_bResizable; }
+    bool SetCaption(const QString& strCaption) override;
+    QString Caption() const override { return m_strCaption; }
 
     QList<CFrame> Frames() const override;
     CScrollMetrics Metrics(const QString& strFrameId) const override;
@@ -59,6 +64,13 @@ public:
     void Setup(std::function<void()> ready);
     void HandleEvent(const QString& strSessionId, const QString& strMethod, const QJsonObject& params);
     void MarkClosed();
+    void MarkCrashed();
+    // A window the program asked for, before it is reported: placed, found on the desktop when
+    // it needs to be, then on its page; done runs then (or when that cannot be).
+    void Prepare(const CCreateWindow& request, std::function<void()> done);
+    quint32 DesktopWindow() const { return m_nDesktopWindow; }
+    // Puts the desktop's size limit and title back where they are not what the window wants.
+    void ApplyDesktop();
 
     static constexpr const char* kTitleBinding = "__twinoraTitle";
 
@@ -77,6 +89,9 @@ private:
                        std::function<void(const CCdpReply&)> onSuccess = {});
     void SetupSession(const QString& strSessionId, bool bTopSession);
     void SetWindowBounds(const QJsonObject& bounds);
+    // Asks the browser where the window is now (it may have clamped what it was told).
+    void ReadBounds(std::function<void()> then = {});
+    void FindDesktopWindow(const QString& strMarker, int nTriesLeft, std::function<void()> found);
     CFrameState& FrameState(const QString& strFrameId, const QString& strParentId = {});
     CFrame FrameOf(const QString& strFrameId) const;
     void OnTitleReported(const QJsonObject& params);
@@ -95,8 +110,14 @@ private:
     bool m_bVisible = true;
     bool m_bOpen = true;
     bool m_bReported = false;
+    bool m_bResizable = true;
+    bool m_bCrashed = false;
+    QString m_strCaption;
     QRect m_bounds;
     int m_nWindowId = 0;
+    quint32 m_nDesktopWindow = 0;
+    // The layer's own resize is under way: the size limit is lifted for it.
+    int m_nOwnResizes = 0;
     QHash<QString, CFrameState> m_frames;
     QStringList m_frameOrder;
     QSet<QString> m_childSessions;

@@ -34,9 +34,10 @@ bool CMultiBrowserHost::IsConnected() const
                        [](const auto& pHost) { return pHost->IsConnected(); });
 }
 
-bool CMultiBrowserHost::CreateWindow(const CCreateWindow& request)
+CCreateRequestId CMultiBrowserHost::CreateWindow(const CCreateWindow& request)
 {
-    return !m_hosts.empty() && m_hosts.front()->CreateWindow(request);
+    // The ids are unique across hosts: the suite's own answers with the one it gave.
+    return m_hosts.empty() ? 0 : m_hosts.front()->CreateWindow(request);
 }
 
 QString CMultiBrowserHost::errorString() const

@@ -20,7 +20,7 @@ public:
     QList<CWindowRef> Windows() const override;
     // Connected while any of them is.
     bool IsConnected() const override;
-    bool CreateWindow(const CCreateWindow& request) override;
+    CCreateRequestId CreateWindow(const CCreateWindow& request) override;
     QString errorString() const override;
 
     // The programs' way to the browsers: the suite's (through its host, which CreateWindow starts

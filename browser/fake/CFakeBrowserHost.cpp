@@ -24,19 +24,42 @@ std::shared_ptr<CFakeBrowserWindow> CFakeBrowserHost::OpenWindow(const QString& 
     auto pWindow = std::make_shared<CFakeBrowserWindow>(*this, QStringLiteral("fake-%1").arg(m_nNextId++),
                                                         strUrl, strTitle);
     m_windows.append(pWindow);
-    Q_EMIT WindowOpened(pWindow);
+    Q_EMIT WindowOpened(pWindow, 0);
     return pWindow;
 }
 
-bool CFakeBrowserHost::CreateWindow(const CCreateWindow& request)
+CCreateRequestId CFakeBrowserHost::CreateWindow(const CCreateWindow& request)
 {
     if (!m_bCanCreate)
-        return false;
+        return 0;
     m_createRequests.append(request);
+    const CCreateRequestId nRequest = m_nLastRequest = NextRequestId();
+    m_waiting.insert(nRequest, request);
     // A real browser reports the new window a little later, never inside the call.
+    QTimer::singleShot(0, this, [this, nRequest] { OpenRequested(nRequest); });
+    return nRequest;
+}
+
+std::shared_ptr<CFakeBrowserWindow> CFakeBrowserHost::OpenRequested(CCreateRequestId nRequest)
+{
+    const auto it = m_waiting.constFind(nRequest);
+    if (it == m_waiting.cend())
+        return nullptr;
+    const CCreateWindow request = it.value();
+    m_waiting.erase(it);
     const QString strUrl = request.m_strUrl.isEmpty() ? QStringLiteral("about:home") : request.m_strUrl;
-    QTimer::singleShot(0, this, [this, strUrl] { OpenWindow(strUrl); });
-    return true;
+    auto pWindow = std::make_shared<CFakeBrowserWindow>(*this, QStringLiteral("fake-%1").arg(m_nNextId++),
+                                                        strUrl, QString());
+    pWindow->SetRequested(request);
+    m_windows.append(pWindow);
+    Q_EMIT WindowOpened(pWindow, nRequest);
+    return pWindow;
+}
+
+void CFakeBrowserHost::FailRequested(CCreateRequestId nRequest, const QString& strError)
+{
+    if (m_waiting.remove(nRequest))
+        Q_EMIT CreateFailed(strError, nRequest);
 }
 
 void CFakeBrowserHost::KillBrowser()

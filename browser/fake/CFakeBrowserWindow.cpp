@@ -1,5 +1,7 @@
 #include "browser/fake/CFakeBrowserWindow.h"
 
+#include <utility>
+
 #include "browser/fake/CFakeBrowserHost.h"
 
 namespace Twinora::Browser {
@@ -56,8 +58,55 @@ bool CFakeBrowserWindow::SetBounds(const QRect& bounds)
                      .arg(bounds.width())
                      .arg(bounds.height())))
         return false;
-    m_bounds = bounds;
+    const QRect before = std::exchange(m_bounds, bounds);
+    if (m_bounds != before)
+        Q_EMIT BoundsChanged(m_bounds);
     return true;
+}
+
+bool CFakeBrowserWindow::MoveTo(const QPoint& position)
+{
+    if (!Command(QStringLiteral("MoveTo %1,%2").arg(position.x()).arg(position.y())))
+        return false;
+    const QRect before = m_bounds;
+    m_bounds.moveTo(position);
+    if (m_bounds != before)
+        Q_EMIT BoundsChanged(m_bounds);
+    return true;
+}
+
+bool CFakeBrowserWindow::SetResizable(bool bResizable)
+{
+    if (!Command(QStringLiteral("SetResizable %1").arg(bResizable ? 1 : 0)))
+        return false;
+    m_bResizable = bResizable;
+    return true;
+}
+
+bool CFakeBrowserWindow::SetCaption(const QString& strCaption)
+{
+    if (!Command(QStringLiteral("SetCaption ") + strCaption))
+        return false;
+    m_strCaption = strCaption;
+    return true;
+}
+
+void CFakeBrowserWindow::SetRequested(const CCreateWindow& request)
+{
+    if (!request.m_bounds.isEmpty())
+        m_bounds = request.m_bounds;
+    m_bVisible = request.m_bVisible;
+    m_bResizable = request.m_bResizable;
+    m_strCaption = request.m_strCaption;
+}
+
+void CFakeBrowserWindow::RaiseCrashed()
+{
+    if (!m_bOpen)
+        return;
+    const std::shared_ptr<CFakeBrowserWindow> pKeep = m_host.FakeWindow(m_strId);
+    m_bBusy = false;
+    Q_EMIT Crashed();
 }
 
 bool CFakeBrowserWindow::BringToFront()

@@ -33,7 +33,12 @@ public:
     bool Quit() override;
     bool SetVisible(bool bVisible) override;
     bool SetBounds(const QRect& bounds) override;
+    bool MoveTo(const QPoint& position) override;
     bool BringToFront() override;
+    bool SetResizable(bool bResizable) override;
+    bool IsResizable() const override { return m_bResizable; }
+    bool SetCaption(const QString& strCaption) override;
+    QString Caption() const override { return m_strCaption; }
 
     QList<CFrame> Frames() const override { return m_frames; }
     CScrollMetrics Metrics(const QString& strFrameId) const override;
@@ -62,6 +67,10 @@ public:
     void SetBusy(bool bBusy) { m_bBusy = bBusy; }
     // The window closes (the user closed it, or the browser went away).
     void RaiseClosed();
+    // The page's renderer dies; the window stays.
+    void RaiseCrashed();
+    // Takes what a CreateWindow call asked for: bounds, visibility, caption, resizability.
+    void SetRequested(const CCreateWindow& request);
 
 private:
     bool Command(const QString& strCommand);
@@ -73,6 +82,8 @@ private:
     bool m_bBusy = false;
     bool m_bVisible = true;
     bool m_bOpen = true;
+    bool m_bResizable = true;
+    QString m_strCaption;
     QRect m_bounds{0, 0, 800, 600};
     QList<CFrame> m_frames;
     QHash<QString, CScrollMetrics> m_metrics;

@@ -84,8 +84,13 @@ QStringList CBrowserCommandLine::Arguments(const QString& strProfile, bool bHead
         QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
         QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
         QStringLiteral("--disable-sync"), QStringLiteral("--disable-quic"),
-        // Back and forward then load afresh, so the programs see those navigations.
-        QStringLiteral("--disable-back-forward-cache")};
+        // Back and forward then load afresh, so the programs see (and may stop) those
+        // navigations; the feature's name is the switch newer versions go by.
+        QStringLiteral("--disable-back-forward-cache"), QStringLiteral("--disable-features=BackForwardCache"),
+        // A window behind others, or unfocused, goes on reporting its scrolling at once.
+        QStringLiteral("--disable-renderer-backgrounding"),
+        QStringLiteral("--disable-background-timer-throttling"),
+        QStringLiteral("--disable-backgrounding-occluded-windows")};
     if (strStartUrl.isEmpty())
         arguments << QStringLiteral("--no-startup-window");
     if (environment.bRoot) {

@@ -26,6 +26,11 @@ public:
     bool SetVisible(bool) override { return false; }
     bool SetBounds(const QRect&) override { return false; }
     bool BringToFront() override { return false; }
+    bool MoveTo(const QPoint&) override { return false; }
+    bool SetResizable(bool) override { return false; }
+    bool IsResizable() const override { return true; }
+    bool SetCaption(const QString&) override { return false; }
+    QString Caption() const override { return {}; }
     QList<Browser::CFrame> Frames() const override { return {}; }
     Browser::CScrollMetrics Metrics(const QString&) const override { return {}; }
     bool ScrollTo(const QString&, int, int) override { return false; }

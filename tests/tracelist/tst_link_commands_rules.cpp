@@ -54,9 +54,9 @@ public:
 
     // IWatchingView
     void ReloadChangedOptions() override {}
-    bool AdoptOpenedWindow(const Browser::CWindowRef& pWindow) override
+    bool AdoptOpenedWindow(const Browser::CWindowRef& pWindow, Browser::CCreateRequestId nRequest) override
     {
-        return m_pCommands && m_pCommands->AdoptOpenedWindow(pWindow);
+        return m_pCommands && m_pCommands->AdoptOpenedWindow(pWindow, nRequest);
     }
 
     // ILinkCommandsView
@@ -348,7 +348,7 @@ private Q_SLOTS:
         host.SetCanCreate(event != QStringLiteral("cannot create"));
         f.commands.OpenLocation(pA);
         if (event == QStringLiteral("create failed"))
-            Q_EMIT host.CreateFailed(QStringLiteral("no browser"));
+            Q_EMIT host.CreateFailed(QStringLiteral("no browser"), host.LastRequest());
         else if (event == QStringLiteral("delete"))
             f.commands.DeleteLink(f.Link(QStringLiteral("b")), false);
         else if (event == QStringLiteral("replace"))

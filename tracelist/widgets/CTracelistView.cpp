@@ -181,9 +181,9 @@ void CTracelistView::UpdateAgeImages()
     m_pModel->AgesChanged(m_pAgePass->UpdateAgeImages(visible));
 }
 
-bool CTracelistView::AdoptOpenedWindow(const Browser::CWindowRef& pWindow)
+bool CTracelistView::AdoptOpenedWindow(const Browser::CWindowRef& pWindow, Browser::CCreateRequestId nRequest)
 {
-    return m_pCommands->AdoptOpenedWindow(pWindow);
+    return m_pCommands->AdoptOpenedWindow(pWindow, nRequest);
 }
 
 void CTracelistView::SetTexts(const CStringTable& texts, int nLangOffset)

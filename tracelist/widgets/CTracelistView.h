@@ -135,7 +135,7 @@ public:
 
     // IWatchingView: at the end of every tick of timer 0.
     void ReloadChangedOptions() override;
-    bool AdoptOpenedWindow(const Browser::CWindowRef& pWindow) override;
+    bool AdoptOpenedWindow(const Browser::CWindowRef& pWindow, Browser::CCreateRequestId nRequest) override;
 
     // ILinkCommandsView
     bool IsEditingLabel() const override;

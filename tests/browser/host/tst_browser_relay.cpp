@@ -438,8 +438,11 @@ private Q_SLOTS:
             QVERIFY2(arguments.contains(strFlag), qPrintable(strFlag));
         for (const QString& strFlag : absent)
             QVERIFY2(!arguments.contains(strFlag), qPrintable(strFlag));
-        for (const char* szAlways : {"--remote-debugging-pipe", "--user-data-dir=/p", "--no-first-run",
-                                     "--disable-back-forward-cache", "--disable-quic"})
+        for (const char* szAlways :
+             {"--remote-debugging-pipe", "--user-data-dir=/p", "--no-first-run",
+              "--disable-back-forward-cache", "--disable-features=BackForwardCache", "--disable-quic",
+              "--disable-renderer-backgrounding", "--disable-background-timer-throttling",
+              "--disable-backgrounding-occluded-windows"})
             QVERIFY2(arguments.contains(QLatin1StringView(szAlways)), szAlways);
         for (const QString& strArgument : arguments)
             QVERIFY2(!strArgument.startsWith(QLatin1StringView("--remote-debugging-port")),

@@ -83,13 +83,14 @@ CIEEvents* CTracelistWatching::AddWatcher(const Browser::CWindowRef& spBrowser)
     return m_pSinks.back().get();
 }
 
-void CTracelistWatching::AttachWindow(const Browser::CWindowRef& spBrowser)
+void CTracelistWatching::AttachWindow(const Browser::CWindowRef& spBrowser,
+                                      Browser::CCreateRequestId nRequest)
 {
     // A window that has gone is like a list item that cannot be read: skipped.
     if (spBrowser == nullptr || !spBrowser->IsOpen() || IsBrowserKnown(spBrowser) != 0)
         return;
     // The window the view asked for itself is the view's to watch and bind.
-    if (m_pView != nullptr && m_pView->AdoptOpenedWindow(spBrowser))
+    if (m_pView != nullptr && m_pView->AdoptOpenedWindow(spBrowser, nRequest))
         return;
     const bool bFastTracking = m_rules.GetFastTracking() == 1;
     const bool bBusy = bFastTracking && spBrowser->IsBusy();
@@ -114,18 +115,19 @@ void CTracelistWatching::ScanBrowsers()
             qCDebug(lcTracelist, "Caught spDisp being NULL.");
             continue;
         }
-        AttachWindow(windows[i]);
+        AttachWindow(windows[i], 0);
     }
     SetPollTimer();
     m_bPolling = 1;
 }
 
-void CTracelistWatching::OnWindowOpened(const Browser::CWindowRef& spBrowser)
+void CTracelistWatching::OnWindowOpened(const Browser::CWindowRef& spBrowser,
+                                        Browser::CCreateRequestId nRequest)
 {
     // The same as a discovery pass for this one window, without waiting for the next tick.
     m_bPolling = 0;
     KillPollTimer();
-    AttachWindow(spBrowser);
+    AttachWindow(spBrowser, nRequest);
     SetPollTimer();
     m_bPolling = 1;
 }

@@ -108,8 +108,8 @@ public:
 private:
     // A discovery pass for one window: the watcher, and with fast tracking the page shown by an
     // idle window as a new root; or, for the window the view asked for, the view's adoption.
-    void AttachWindow(const Browser::CWindowRef& spBrowser);
-    void OnWindowOpened(const Browser::CWindowRef& spBrowser);
+    void AttachWindow(const Browser::CWindowRef& spBrowser, Browser::CCreateRequestId nRequest);
+    void OnWindowOpened(const Browser::CWindowRef& spBrowser, Browser::CCreateRequestId nRequest);
     void OnWindowClosed(const Browser::CWindowRef& spBrowser);
     void OnHostDisconnected();
     CIEEvents* FindOpenWatcher(const Browser::CWindowRef& spBrowser) const;

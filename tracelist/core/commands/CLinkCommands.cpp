@@ -21,7 +21,11 @@ CLinkCommands::CLinkCommands(CTracelistDoc& doc, CLinkTreeModel& model, CTraceli
       m_view(view)
 {
     if (m_pHost)
-        connect(m_pHost, &Browser::IBrowserHost::CreateFailed, this, [this] { m_pOpeningLink = nullptr; });
+        connect(m_pHost, &Browser::IBrowserHost::CreateFailed, this,
+                [this](const QString&, Browser::CCreateRequestId nRequest) {
+                    if (nRequest == m_nOpeningRequest)
+                        ForgetOpeningLink();
+                });
 }
 
 CLinkCommands::~CLinkCommands() = default;
@@ -37,11 +41,12 @@ void CLinkCommands::MakeCurrent(CLinkNode* pLink)
     m_view.ShowCurrentLink(pLink);
 }
 
-bool CLinkCommands::AdoptOpenedWindow(const Browser::CWindowRef& pWindow)
+bool CLinkCommands::AdoptOpenedWindow(const Browser::CWindowRef& pWindow, Browser::CCreateRequestId nRequest)
 {
-    CLinkNode* pLink = std::exchange(m_pOpeningLink, nullptr);
-    if (!pLink || !pWindow)
+    if (!m_pOpeningLink || !pWindow || nRequest == 0 || nRequest != m_nOpeningRequest)
         return false;
+    CLinkNode* pLink = std::exchange(m_pOpeningLink, nullptr);
+    m_nOpeningRequest = 0;
     m_watching.AddWatcher(pWindow);
     m_watching.SetBranchBrowser(pWindow, CLinkTree::GetRoot(pLink));
     m_watching.SetWatcherCurrentNode(pLink);
@@ -70,7 +75,7 @@ void CLinkCommands::DeleteLink(CLinkNode* pLink, bool bBranch)
     if (pLink && !m_watching.IsLinkLoading(pLink)) {
         m_view.MarkDeleting();
         // A window still on its way for a link that may go now is not bound to anything.
-        m_pOpeningLink = nullptr;
+        ForgetOpeningLink();
         if (bBranch)
             DeleteBranch(pLink);
         else
@@ -138,9 +143,8 @@ void CLinkCommands::OpenLocation(CLinkNode* pLink)
             // The window opens with the link's page; its watcher is bound to the link when the
             // browser reports it, and the page, still loading then, is not recorded twice. Until
             // then the tree stays as it is: a window that cannot be created changes nothing.
-            m_pOpeningLink = pLink;
-            if (!m_pHost->CreateWindow({pLink->GetURL(), {}, true}))
-                m_pOpeningLink = nullptr;
+            m_nOpeningRequest = m_pHost->CreateWindow({pLink->GetURL(), {}, true});
+            m_pOpeningLink = m_nOpeningRequest != 0 ? pLink : nullptr;
         }
     }
     m_watching.SetPolling(1);

@@ -62,11 +62,16 @@ public:
     // Whether a drop of pDrag on pDrop (null: empty space) would move anything.
     static bool IsUsefulDrop(const CLinkNode* pDrag, const CLinkNode* pDrop);
 
-    // The first window reported after Open Location asked for one is that window: it is watched,
-    // bound to the link's branch, and the link counts as visited. Returns whether it was taken.
-    bool AdoptOpenedWindow(const Browser::CWindowRef& pWindow);
+    // The window that answers Open Location's request (nRequest, as the browser reported it) is
+    // watched, bound to the link's branch, and the link counts as visited; windows that others
+    // opened meanwhile are not. Returns whether it was taken.
+    bool AdoptOpenedWindow(const Browser::CWindowRef& pWindow, Browser::CCreateRequestId nRequest);
     // The forest is about to be replaced: a window still on its way is bound to nothing.
-    void ForgetOpeningLink() { m_pOpeningLink = nullptr; }
+    void ForgetOpeningLink()
+    {
+        m_pOpeningLink = nullptr;
+        m_nOpeningRequest = 0;
+    }
     // The link waiting for the window Open Location asked for, or null.
     const CLinkNode* GetOpeningLink() const { return m_pOpeningLink; }
 
@@ -90,6 +95,7 @@ private:
     ILinkCommandsView& m_view;
     // The link waiting for the window Open Location asked for.
     CLinkNode* m_pOpeningLink = nullptr;
+    Browser::CCreateRequestId m_nOpeningRequest = 0;
 };
 
 } // namespace Twinora::Tracelist
