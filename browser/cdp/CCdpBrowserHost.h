@@ -50,6 +50,7 @@ public:
     void SetHomePage(const QString& strUrl) { m_strHomePage = strUrl; }
     QString HomePage() const;
     CCdpConnection& Connection() { return m_connection; }
+    std::shared_ptr<CCdpBrowserWindow> FindWindow(const QString& strTargetId) const;
     bool CanSend() const;
 
 private:
@@ -96,7 +97,6 @@ private:
     friend class CCdpBrowserWindow;
     void AddChildSession(const QString& strSessionId, const QString& strTargetId);
     void RemoveSession(const QString& strSessionId);
-    std::shared_ptr<CCdpBrowserWindow> FindWindow(const QString& strTargetId) const;
 };
 
 } // namespace Twinora::Browser

@@ -254,13 +254,30 @@ void CCdpBrowserWindow::Prepare(const CCreateWindow& request, std::function<void
             return;
         }
         // The window opened blank, to be found: now its page.
-        pThis->m_pHost->Connection().Send(QStringLiteral("Page.navigate"),
-                                          {{QStringLiteral("url"), request.m_strUrl}}, pThis->m_strSessionId,
-                                          [pThis, done](const CCdpReply&) {
-                                              if (pThis)
-                                                  pThis->ApplyDesktop();
-                                              done();
-                                          });
+        pThis->m_pHost->Connection().Send(
+            QStringLiteral("Page.navigate"), {{QStringLiteral("url"), request.m_strUrl}},
+            pThis->m_strSessionId, [pThis, done](const CCdpReply& reply) {
+                if (!pThis || reply.IsError() || pThis->m_strUrl != QStringLiteral("about:blank")) {
+                    done();
+                    return;
+                }
+                // Reported on its page: the answer can come before
+                // the page's first event.
+                const auto pOnce = std::make_shared<QMetaObject::Connection>();
+                const auto finish = [pOnce, done] {
+                    if (!*pOnce)
+                        return;
+                    QObject::disconnect(*pOnce);
+                    *pOnce = {};
+                    done();
+                };
+                *pOnce = connect(pThis.data(), &IBrowserWindow::NavigateComplete, pThis.data(),
+                                 [finish](const CFrame& frame, const QString&) {
+                                     if (frame.m_bTop)
+                                         finish();
+                                 });
+                QTimer::singleShot(2000, pThis.data(), finish);
+            });
     };
     const auto findOnDesktop = [pThis, bDesktop, showPage] {
         if (!pThis || !pThis->m_bOpen || !bDesktop) {

@@ -4,11 +4,13 @@
 #include "browser/cdp/CCdpBrowserHost.h"
 #include "browser/cdp/CCdpBrowserWindow.h"
 #include "browser/cdp/CWebSocketTransport.h"
+#include "browser/fake/CFakeDesktopWindows.h"
 #include "tests/support/CChromiumSite.h"
 #include "tests/support/TestMain.h"
 
 #include <QDeadlineTimer>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <memory>
@@ -78,6 +80,22 @@ class CCdpBrowserTest : public QObject
 private:
     CChromiumSite m_site;
     CCdpBrowserHost* m_pHost = nullptr;
+
+    // The window that answers a CreateWindow call, once reported; null after the timeout.
+    std::shared_ptr<CCdpBrowserWindow> CreateAndWait(const CCreateWindow& request)
+    {
+        std::shared_ptr<CCdpBrowserWindow> pFound;
+        QObject scope;
+        const CCreateRequestId nRequest = m_pHost->CreateWindow(request);
+        connect(m_pHost, &IBrowserHost::WindowOpened, &scope,
+                [&](const CWindowRef& pWindow, CCreateRequestId nId) {
+                    if (nId == nRequest)
+                        pFound = std::static_pointer_cast<CCdpBrowserWindow>(pWindow);
+                });
+        if (!QTest::qWaitFor([&] { return pFound != nullptr; }, CChromiumSite::kTimeoutMs))
+            qWarning("The window asked for was not reported");
+        return pFound;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -310,6 +328,123 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, 15000);
         QCOMPARE(order, (QStringList{QStringLiteral("new window"), QStringLiteral("opened")}));
         QCOMPARE(strOpener, pWindow->Id());
+    }
+
+    // The window a program asked for is told apart from one a page opens meanwhile.
+    void createdWindowIsTheOneAsked()
+    {
+        const auto pOpener = m_site.OpenWindow(QStringLiteral("popup.html"));
+        QVERIFY(pOpener);
+        QHash<QString, CCreateRequestId> opened;
+        QObject scope;
+        connect(m_pHost, &IBrowserHost::WindowOpened, &scope,
+                [&](const CWindowRef& pWindow, CCreateRequestId nRequest) {
+                    opened.insert(pWindow->Id(), nRequest);
+                });
+        m_site.Run(*pOpener, QStringLiteral("document.getElementById('open').click()"));
+        const CCreateRequestId nRequest = m_pHost->CreateWindow({m_site.Page(QStringLiteral("c.html"))});
+        QVERIFY(nRequest != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 2, 15000);
+        for (auto it = opened.cbegin(); it != opened.cend(); ++it) {
+            const auto pWindow = m_pHost->FindWindow(it.key());
+            QVERIFY(pWindow);
+            const bool bOurs = pWindow->OpenerId().isEmpty();
+            QCOMPARE(it.value(), bOurs ? nRequest : CCreateRequestId(0));
+        }
+        const auto pHome = CreateAndWait({});
+        QVERIFY(pHome);
+        QVERIFY(pHome->Quit());
+    }
+
+    // Windows without bars are placed where they were asked to be, and what the browser made of
+    // a rectangle is what Bounds() says; a move keeps the size.
+    void plainWindowPlacement_data()
+    {
+        QTest::addColumn<QRect>("asked");
+        QTest::newRow("placed") << QRect(120, 90, 640, 420);
+        QTest::newRow("narrower than the browser allows") << QRect(40, 30, 200, 300);
+    }
+    void plainWindowPlacement()
+    {
+        QFETCH(QRect, asked);
+        CCreateWindow request(m_site.Page(QStringLiteral("a.html")), asked);
+        request.m_bBars = false;
+        const auto pWindow = CreateAndWait(request);
+        QVERIFY(pWindow);
+        // What the page itself sees of its window.
+        QTRY_COMPARE_WITH_TIMEOUT(QStringLiteral("%1,%2,%3,%4")
+                                      .arg(pWindow->Bounds().x())
+                                      .arg(pWindow->Bounds().y())
+                                      .arg(pWindow->Bounds().width())
+                                      .arg(pWindow->Bounds().height()),
+                                  m_site.Evaluate(*pWindow, QStringLiteral("[screenX, screenY, outerWidth, "
+                                                                           "outerHeight].join(',')")),
+                                  15000);
+        QCOMPARE(pWindow->Bounds().topLeft(), asked.topLeft());
+        QVERIFY(pWindow->Bounds().height() == asked.height());
+        QVERIFY(pWindow->Bounds().width() >= asked.width());
+
+        const QSize size = pWindow->Bounds().size();
+        QSignalSpy moved(pWindow.get(), &IBrowserWindow::BoundsChanged);
+        QVERIFY(pWindow->MoveTo(QPoint(300, 200)));
+        QVERIFY(moved.wait(15000));
+        QCOMPARE(pWindow->Bounds(), QRect(QPoint(300, 200), size));
+        QVERIFY(pWindow->Quit());
+    }
+
+    // On a desktop, a window the user may not resize has its size fixed at the bounds the
+    // browser confirmed, lifted for the program's own resize, and put back when someone resets
+    // it; its caption carries the program's prefix while the page keeps its own title.
+    void desktopSizeAndCaption()
+    {
+        auto pOwnDesktop = std::make_unique<CFakeDesktopWindows>();
+        CFakeDesktopWindows& desktop = *pOwnDesktop;
+        m_pHost->SetDesktopWindows(std::move(pOwnDesktop));
+        const auto restore = qScopeGuard([this] { m_pHost->SetDesktopWindows(nullptr); });
+        CCreateWindow request(m_site.Page(QStringLiteral("a.html")), QRect(50, 60, 700, 500));
+        request.m_bResizable = false;
+        request.m_strCaption = QStringLiteral("Spreadpane 1 - %s");
+        const auto pWindow = CreateAndWait(request);
+        QVERIFY(pWindow);
+        const quint32 nDesktop = pWindow->DesktopWindow();
+        QVERIFY(nDesktop != 0);
+        QCOMPARE(pWindow->LocationUrl(), m_site.Page(QStringLiteral("a.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(pWindow->LocationName(), QStringLiteral("Page A"), 15000);
+        QTRY_COMPARE(desktop.Title(nDesktop), QStringLiteral("Spreadpane 1 - Page A"));
+        QCOMPARE(m_site.Evaluate(*pWindow, QStringLiteral("document.title")), QStringLiteral("Page A"));
+        QCOMPARE(desktop.FixedSize(nDesktop), QSize(700, 500));
+        QVERIFY(!pWindow->IsResizable());
+
+        QVERIFY(pWindow->SetBounds(QRect(80, 90, 720, 480)));
+        QTRY_COMPARE_WITH_TIMEOUT(pWindow->Bounds(), QRect(80, 90, 720, 480), 15000);
+        QTRY_COMPARE(desktop.FixedSize(nDesktop), QSize(720, 480));
+
+        // The browser rewrites its title and the size limit goes: both come back.
+        desktop.ChangeFromOutside(nDesktop, QStringLiteral("Page A - Chromium"), QSize());
+        QCOMPARE(desktop.Title(nDesktop), QStringLiteral("Spreadpane 1 - Page A"));
+        QCOMPARE(desktop.FixedSize(nDesktop), QSize(720, 480));
+        m_site.Run(*pWindow, QStringLiteral("document.title = 'Renamed'"));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.Title(nDesktop), QStringLiteral("Spreadpane 1 - Renamed"), 15000);
+        QCOMPARE(pWindow->LocationName(), QStringLiteral("Renamed"));
+
+        QVERIFY(pWindow->SetResizable(true));
+        QCOMPARE(desktop.FixedSize(nDesktop), QSize());
+        QVERIFY(pWindow->Quit());
+    }
+
+    // A window whose page dies is reported as crashed and stays usable; the program goes on.
+    void crashed()
+    {
+        const auto pWindow = m_site.OpenWindow(QStringLiteral("a.html"));
+        QVERIFY(pWindow);
+        QSignalSpy crashed(pWindow.get(), &IBrowserWindow::Crashed);
+        m_pHost->Connection().Send(QStringLiteral("Page.crash"), {}, pWindow->SessionId());
+        QVERIFY(crashed.wait(15000));
+        QTest::qWait(200);
+        QCOMPARE(crashed.count(), 1);
+        QVERIFY(pWindow->IsOpen());
+        QVERIFY(pWindow->Navigate({m_site.Page(QStringLiteral("b.html")), 0, {}, {}, {}}));
+        QTRY_COMPARE_WITH_TIMEOUT(pWindow->LocationName(), QStringLiteral("Page B"), 15000);
     }
 
     void quit()

@@ -328,6 +328,32 @@ private Q_SLOTS:
         QCOMPARE(f.view.m_nSaves, 1);
     }
 
+    // Windows that others open while Open Location waits, and other requests' failures, are not
+    // the one it asked for: only the window that answers its own request is bound to the link.
+    void openLocationWhileOthersOpen()
+    {
+        Browser::CFakeBrowserHost host;
+        CFixture f(QStringLiteral("r(a) s"), &host);
+        CLinkNode* pA = f.Link(QStringLiteral("a"));
+        f.commands.OpenLocation(pA);
+        const Browser::CCreateRequestId nRequest = host.LastRequest();
+        QVERIFY(nRequest != 0);
+        const auto pUsers = host.OpenWindow(QStringLiteral("http://user/"), QStringLiteral("User"));
+        Q_EMIT host.CreateFailed(QStringLiteral("another program's window"), nRequest + 1000);
+        QCOMPARE(f.commands.GetOpeningLink(), pA);
+        QVERIFY(pA->GetBrowser().IsEmpty());
+        QCOMPARE(f.watching.GetWatcherCount(), 1);
+
+        const auto pAsked = host.OpenRequested(nRequest);
+        QVERIFY(pAsked);
+        QVERIFY(pA->GetBrowser().IsSameWindow(pAsked));
+        QVERIFY(f.Link(QStringLiteral("r"))->GetBrowser().IsSameWindow(pAsked));
+        QVERIFY(!f.commands.GetOpeningLink());
+        QCOMPARE(pA->GetVisits(), 2);
+        QCOMPARE(f.watching.GetWatcherCount(), 2);
+        QVERIFY(!f.Link(QStringLiteral("s"))->GetBrowser().IsSameWindow(pUsers));
+    }
+
     void openingWindowIsForgotten_data()
     {
         QTest::addColumn<QString>("event");
