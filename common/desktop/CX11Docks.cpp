@@ -61,9 +61,12 @@ std::unique_ptr<CX11Docks> CX11Docks::Create()
     xcb_connection_t* const pConnection = pX11->connection();
 
     // The X screen Qt opened: the one $DISPLAY names, as Qt chooses it.
+    char* pszHost = nullptr;
+    int nDisplay = 0;
     int nScreen = 0;
-    if (!xcb_parse_display(nullptr, nullptr, nullptr, &nScreen))
+    if (!xcb_parse_display(nullptr, &pszHost, &nDisplay, &nScreen))
         nScreen = 0;
+    std::free(pszHost);
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(pConnection));
     for (; it.rem > 0 && nScreen > 0; --nScreen)
         xcb_screen_next(&it);
@@ -125,17 +128,16 @@ QList<CStrut> CX11Docks::Struts(QSize rootSize)
             docks.push_back(clients[i]);
     }
 
-    // Watched before their struts are read, so that a change in between is not missed.
-    QSet<quint32> watchedDocks;
+    // Watched before their struts are read, so that a change in between is not missed. Asked
+    // again at every reading: the X server hands a window id out anew once its client has gone,
+    // so a known id may be a new window. The mask is this client's own on another client's
+    // window, where Qt sets none.
+    m_watchedDocks.clear();
     for (const xcb_window_t nDock : docks) {
-        watchedDocks.insert(nDock);
-        if (m_watchedDocks.contains(nDock))
-            continue;
-        // Another client's window: this client's mask on it is only ours, Qt sets none there.
+        m_watchedDocks.insert(nDock);
         const quint32 nMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(m_pConnection, nDock, XCB_CW_EVENT_MASK, &nMask);
     }
-    m_watchedDocks = watchedDocks;
 
     std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> strutCookies;
     strutCookies.reserve(docks.size());
