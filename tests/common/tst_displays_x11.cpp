@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -24,13 +25,14 @@ const QRect kLeft(0, 0, 1280, 1024);
 const QRect kMiddle(1280, 0, 1024, 768);
 const QRect kRight(2304, 0, 800, 600);
 
-// The work areas in the order of kLeft, kMiddle, kRight, whatever order Qt lists them in.
+// The work areas in the order of kLeft, kMiddle, kRight, whatever order Qt lists them in. The
+// top-left corners tell the displays apart even when Qt scales them.
 QList<QRect> WorkAreas(const CDisplays& displays)
 {
     QList<QRect> workAreas(3);
     for (const CDisplay& display : displays.Displays()) {
         for (qsizetype i = 0; i < 3; ++i) {
-            if (display.m_rcMonitor == QList<QRect>{kLeft, kMiddle, kRight}[i])
+            if (display.m_rcMonitor.topLeft() == QList<QRect>{kLeft, kMiddle, kRight}[i].topLeft())
                 workAreas[i] = display.m_rcWork;
         }
     }
@@ -52,6 +54,7 @@ private Q_SLOTS:
     void workAreasAroundDocks();
     void dockAddedAndRemoved();
     void dockChangesItsStrut();
+    void scaledDisplays();
 };
 
 void CDisplaysX11Test::initTestCase()
@@ -150,6 +153,40 @@ void CDisplaysX11Test::dockChangesItsStrut()
     dock.SetDepth(35);
     QTRY_COMPARE(WorkAreas(displays)[1], QRect(1280, 35, 1024, 733));
     QCOMPARE(changes.count(), 1);
+}
+
+// Qt scales a display's size but keeps its top-left corner in the X server's pixels, and a point
+// on it scales about that corner; the struts are in the X server's pixels.
+void CDisplaysX11Test::scaledDisplays()
+{
+    if (QGuiApplication::primaryScreen()->devicePixelRatio() != 2)
+        QSKIP("runs with QT_SCALE_FACTOR=2 (tst_displays_x11_scaled)");
+    const CTestDock bottomLeft(kLeft, CTestDock::EEdge::Bottom, 40);
+    const CTestDock topMiddle(kMiddle, CTestDock::EEdge::Top, 30);
+    const CTestDock rightRight(kRight, CTestDock::EEdge::Right, 50);
+    CDisplays displays;
+    QTRY_COMPARE(WorkAreas(displays),
+                 (QList<QRect>{QRect(0, 0, 640, 492), QRect(1280, 15, 512, 369), QRect(2304, 0, 375, 300)}));
+
+    // The window manager's maximised frames as Qt converts them, give or take the half pixel
+    // that Qt rounds an odd frame edge by.
+    const auto near = [](const QRect& rcFrame, const QRect& rcWork) {
+        const QMargins diff(rcFrame.left() - rcWork.left(), rcFrame.top() - rcWork.top(),
+                            rcFrame.right() - rcWork.right(), rcFrame.bottom() - rcWork.bottom());
+        return std::abs(diff.left()) <= 1 && std::abs(diff.top()) <= 1 && std::abs(diff.right()) <= 1 &&
+               std::abs(diff.bottom()) <= 1;
+    };
+    for (const CDisplay& display : displays.Displays()) {
+        QRasterWindow window;
+        window.setGeometry(QRect(display.m_rcMonitor.topLeft() + QPoint(50, 50), QSize(150, 100)));
+        window.showMaximized();
+        QTRY_VERIFY2(near(window.frameGeometry(), display.m_rcWork),
+                     qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                                    .arg(window.frameGeometry().x())
+                                    .arg(window.frameGeometry().y())
+                                    .arg(window.frameGeometry().width())
+                                    .arg(window.frameGeometry().height())));
+    }
 }
 
 TWINORA_TEST_MAIN_WITH(QGuiApplication, CDisplaysX11Test)
