@@ -7,10 +7,12 @@
 #include "tests/support/XWindowTools.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QRasterWindow>
 #include <QScreen>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -24,22 +26,21 @@ namespace {
 const QRect kLeft(0, 0, 1280, 1024);
 const QRect kMiddle(1280, 0, 1024, 768);
 const QRect kRight(2304, 0, 800, 600);
+const QList<QRect> kWhole{kLeft, kMiddle, kRight};
 
-// The work areas in the order of kLeft, kMiddle, kRight, whatever order Qt lists them in. The
+// The work areas in the order of kWhole, whatever order Qt lists the displays in. The
 // top-left corners tell the displays apart even when Qt scales them.
 QList<QRect> WorkAreas(const CDisplays& displays)
 {
     QList<QRect> workAreas(3);
     for (const CDisplay& display : displays.Displays()) {
-        for (qsizetype i = 0; i < 3; ++i) {
-            if (display.m_rcMonitor.topLeft() == QList<QRect>{kLeft, kMiddle, kRight}[i].topLeft())
+        for (qsizetype i = 0; i < kWhole.size(); ++i) {
+            if (display.m_rcMonitor.topLeft() == kWhole[i].topLeft())
                 workAreas[i] = display.m_rcWork;
         }
     }
     return workAreas;
 }
-
-const QList<QRect> kWhole{kLeft, kMiddle, kRight};
 
 } // namespace
 
@@ -54,6 +55,7 @@ private Q_SLOTS:
     void workAreasAroundDocks();
     void dockAddedAndRemoved();
     void dockChangesItsStrut();
+    void displayAddedAndRemoved();
     void scaledDisplays();
 };
 
@@ -153,6 +155,39 @@ void CDisplaysX11Test::dockChangesItsStrut()
     dock.SetDepth(35);
     QTRY_COMPARE(WorkAreas(displays)[1], QRect(1280, 35, 1024, 733));
     QCOMPARE(changes.count(), 1);
+}
+
+// A display that appears while the program runs (a RandR monitor on the Xvfb screen, below the
+// right display) is reported, with the work area the docks leave it: the older strut of the
+// left display's bottom dock reserves along the root's whole bottom edge, which the new display
+// reaches.
+void CDisplaysX11Test::displayAddedAndRemoved()
+{
+    if (qgetenv("TWINORA_DESKTOP_SERVER") != "xvfb")
+        QSKIP("adds a RandR monitor to the Xvfb screen");
+    const CTestDock bottomLeft(kLeft, CTestDock::EEdge::Bottom, 40, CTestDock::EStrut::Widths);
+    CDisplays displays;
+    QTRY_COMPARE(WorkAreas(displays)[0], QRect(0, 0, 1280, 984));
+    QSignalSpy changes(&displays, &CDisplays::DisplaysChanged);
+
+    const QString strName = QStringLiteral("TWINORA-ADDED");
+    QCOMPARE(QProcess::execute(QStringLiteral("xrandr"),
+                               {QStringLiteral("--setmonitor"), strName,
+                                QStringLiteral("800/212x424/112+2304+600"), QStringLiteral("none")}),
+             0);
+    QTRY_COMPARE(displays.Displays().size(), 4);
+    const auto it = std::find_if(displays.Displays().begin(), displays.Displays().end(),
+                                 [&](const CDisplay& display) { return display.m_strName == strName; });
+    QVERIFY(it != displays.Displays().end());
+    QCOMPARE(it->m_rcMonitor, QRect(2304, 600, 800, 424));
+    QCOMPARE(it->m_rcWork, QRect(2304, 600, 800, 384));
+    QCOMPARE(WorkAreas(displays), (QList<QRect>{QRect(0, 0, 1280, 984), kMiddle, kRight}));
+    QVERIFY(changes.count() >= 1);
+
+    const qsizetype nChanges = changes.count();
+    QCOMPARE(QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), strName}), 0);
+    QTRY_COMPARE(displays.Displays().size(), 3);
+    QVERIFY(changes.count() > nChanges);
 }
 
 // Qt scales a display's size but keeps its top-left corner in the X server's pixels, and a point
