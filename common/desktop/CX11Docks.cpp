@@ -60,7 +60,7 @@ std::unique_ptr<CX11Docks> CX11Docks::Create()
         return {};
     xcb_connection_t* const pConnection = pX11->connection();
 
-    // The X screen Qt opened: the one $DISPLAY names, as Qt chooses it.
+    // The X screen Qt opened: the one $DISPLAY names (unless -display named another).
     char* pszHost = nullptr;
     int nDisplay = 0;
     int nScreen = 0;
