@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 class QIODevice;
+class QSaveFile;
 
 namespace Twinora::Tracelist {
 
@@ -22,8 +25,12 @@ public:
     CHistoryWriter() = default;
 
     // Crash-safe: the new file is written beside the old one and replaces it only once it is
-    // complete and on disk, so a failed or interrupted save leaves the previous file whole.
+    // complete and on disk, so a failed or interrupted save leaves the previous file whole. Only
+    // a regular file is replaced (links followed); a new file is the user's alone (0600), an
+    // existing one keeps its mode.
     bool WriteFile(const QString& strPath, CLinkTree& tree);
+    // The same for a history already in its file form.
+    bool WriteFile(const QString& strPath, QByteArrayView bytes);
     // Writes at the device's position.
     bool Write(QIODevice& device, CLinkTree& tree);
 
@@ -32,6 +39,7 @@ public:
 
 private:
     bool Write(QIODevice& device, CLinkTree& tree, int nFile);
+    bool Replace(const QString& strPath, const std::function<bool(QSaveFile&)>& write);
 
     std::unique_ptr<char[]> m_pBuffer;
     QString m_strError;
