@@ -277,7 +277,7 @@ int CTracelistCommandLine::ImportJson(const QString& strJsonPath, const QString&
     // The old file, if any, is replaced only by a complete new one.
     CHistoryWriter writer;
     if (!writer.WriteFile(strOutPath, QByteArrayView(history)))
-        return FailLine(err, writer.ErrorString());
+        return Fail(err, strOutPath, QStringLiteral("cannot write it: %1").arg(writer.ReasonString()));
     return kExitOk;
 }
 

@@ -206,7 +206,9 @@ bool CHistoryWriter::WriteFile(const QString& strPath, QByteArrayView bytes)
 bool CHistoryWriter::Replace(const QString& strPath, const std::function<bool(QSaveFile&)>& write)
 {
     m_strError.clear();
+    m_strReason.clear();
     const auto fail = [this, &strPath](const QString& strWhy) {
+        m_strReason = strWhy;
         m_strError = QStringLiteral("Cannot save the history to %1: %2").arg(strPath, strWhy);
         return false;
     };

@@ -36,6 +36,8 @@ public:
 
     // Why the last write failed; empty after a success.
     QString ErrorString() const { return m_strError; }
+    // The same without the file's name: the system's reason, or what was wrong with the file.
+    QString ReasonString() const { return m_strReason; }
 
 private:
     bool Write(QIODevice& device, CLinkTree& tree, int nFile);
@@ -43,6 +45,7 @@ private:
 
     std::unique_ptr<char[]> m_pBuffer;
     QString m_strError;
+    QString m_strReason;
 };
 
 } // namespace Twinora::Tracelist
