@@ -216,7 +216,8 @@ void CBrowserRelay::FromClient(quint64 nClient, const QByteArray& message)
     if (it == m_clients.end())
         return;
     if (!it->bReady) {
-        if (!it->queued.isEmpty() && it->nQueuedBytes + message.size() > kMaxQueuedBytes + it->queued.first().size()) {
+        if (!it->queued.isEmpty() &&
+            it->nQueuedBytes + message.size() > kMaxQueuedBytes + it->queued.first().size()) {
             m_output.DropClient(nClient, QStringLiteral("too much sent before the browser was ready"));
             return;
         }

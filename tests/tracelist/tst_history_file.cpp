@@ -653,8 +653,9 @@ private Q_SLOTS:
         QCOMPARE(::lstat(path8.constData(), &after), 0);
         QCOMPARE(after.st_mode, before.st_mode);
         QCOMPARE(after.st_rdev, before.st_rdev);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{u"special.tlg"_s});
+        QCOMPARE(
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{u"special.tlg"_s});
     }
 
     // The disk fills up half-way through a save (here: the process may not write more than a

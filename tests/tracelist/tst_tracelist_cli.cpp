@@ -56,12 +56,14 @@ QString MakeSpecial(const QString& strKind, const QString& strPath)
     if (strKind == u"device")
         return ::mknod(path8.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0
                    ? QString()
-                   : QStringLiteral("cannot make a device node here (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
+                   : QStringLiteral("cannot make a device node here (%1)")
+                         .arg(QString::fromLocal8Bit(strerror(errno)));
     const qint64 nMemory = qint64(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
     const qint64 nSize = std::max(qint64(64) << 30, 2 * nMemory);
     QFile file(strPath);
-    return file.open(QIODevice::WriteOnly) && file.resize(nSize) ? QString()
-                                                                  : QStringLiteral("cannot make a sparse file here");
+    return file.open(QIODevice::WriteOnly) && file.resize(nSize)
+               ? QString()
+               : QStringLiteral("cannot make a sparse file here");
 }
 
 } // namespace
@@ -286,7 +288,8 @@ private Q_SLOTS:
         const SRun run = RunTracelist({QStringLiteral("--import-json"), strJson, strOut});
         QCOMPARE(run.nExit, 1);
         const QString strErr = QString::fromUtf8(run.err);
-        QVERIFY2(strErr.startsWith(QStringLiteral("tracelist: %1: cannot write it: ").arg(strOut)), qPrintable(strErr));
+        QVERIFY2(strErr.startsWith(QStringLiteral("tracelist: %1: cannot write it: ").arg(strOut)),
+                 qPrintable(strErr));
         QVERIFY2(strErr.contains(fault), qPrintable(strErr));
         QCOMPARE(strErr.count(u'\n'), 1);
         QCOMPARE(ModeOf(strOut, false), before);
@@ -370,7 +373,8 @@ private Q_SLOTS:
         QCOMPARE(run.nExit, 1);
         QCOMPARE(run.out, QByteArray());
         const QString strErr = QString::fromUtf8(run.err);
-        QVERIFY2(strErr.startsWith(QStringLiteral("tracelist: %1: cannot open it: ").arg(strInput)), qPrintable(strErr));
+        QVERIFY2(strErr.startsWith(QStringLiteral("tracelist: %1: cannot open it: ").arg(strInput)),
+                 qPrintable(strErr));
         QVERIFY2(strErr.contains(fault), qPrintable(strErr));
         QCOMPARE(strErr.count(u'\n'), 1);
         QVERIFY(!QFile::exists(strOut));
@@ -381,10 +385,11 @@ private Q_SLOTS:
     void writeFaultNamesTheSystemsReason()
     {
         const QString strJson = m_dir.filePath(QStringLiteral("large.json"));
-        WriteAll(strJson, "{\"rootCount\": 1, \"links\": [{\"url\": \"http://e/" + QByteArray(200000, 'x') +
-                              "\", \"title\": \"\", \"description\": \"\", \"created\": 0, \"lastVisit\": 0, "
-                              "\"visits\": 1, \"extra1\": \"\", \"extra2\": \"\", \"extra3\": \"\", "
-                              "\"userDescription\": 0, \"childCount\": 0, \"expanded\": 0, \"children\": []}]}");
+        WriteAll(strJson,
+                 "{\"rootCount\": 1, \"links\": [{\"url\": \"http://e/" + QByteArray(200000, 'x') +
+                     "\", \"title\": \"\", \"description\": \"\", \"created\": 0, \"lastVisit\": 0, "
+                     "\"visits\": 1, \"extra1\": \"\", \"extra2\": \"\", \"extra3\": \"\", "
+                     "\"userDescription\": 0, \"childCount\": 0, \"expanded\": 0, \"children\": []}]}");
         const QString strOut = m_dir.filePath(QStringLiteral("limited.tlg"));
         WriteAll(strOut, "previous");
         QProcess process;
@@ -394,7 +399,8 @@ private Q_SLOTS:
             const struct rlimit limit = {64 * 1024, 64 * 1024};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
-        process.start(QStringLiteral(TRACELIST_EXECUTABLE), {QStringLiteral("--import-json"), strJson, strOut});
+        process.start(QStringLiteral(TRACELIST_EXECUTABLE),
+                      {QStringLiteral("--import-json"), strJson, strOut});
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);

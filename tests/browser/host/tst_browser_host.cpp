@@ -488,7 +488,8 @@ private Q_SLOTS:
     void aClientThatDoesNotReadIsCutOff()
     {
         const auto evaluate = [](const QString& strExpression) {
-            return QJsonObject{{QStringLiteral("expression"), strExpression}, {QStringLiteral("returnByValue"), true}};
+            return QJsonObject{{QStringLiteral("expression"), strExpression},
+                               {QStringLiteral("returnByValue"), true}};
         };
         CClient reader;
         QVERIFY(reader.Connect());
@@ -496,8 +497,9 @@ private Q_SLOTS:
         const QString strSession = AttachTo(reader, 2, strTarget);
         QVERIFY(!strSession.isEmpty());
         constexpr int kLarge = 40 << 20;
-        const QJsonObject large = reader.Call(3, QStringLiteral("Runtime.evaluate"),
-                                              evaluate(QStringLiteral("'x'.repeat(%1)").arg(kLarge)), strSession);
+        const QJsonObject large =
+            reader.Call(3, QStringLiteral("Runtime.evaluate"),
+                        evaluate(QStringLiteral("'x'.repeat(%1)").arg(kLarge)), strSession);
         QCOMPARE(large.value(u"result").toObject().value(u"value").toString().size(), kLarge);
         QVERIFY(reader.IsConnected());
         reader.Forget();
@@ -512,8 +514,8 @@ private Q_SLOTS:
         stuck.Socket().setReadBufferSize(1);
         // 24 replies of 4 MB: more than a largest message and 8 MB.
         for (int nId = 10; nId < 34; ++nId)
-            stuck.Send(nId, QStringLiteral("Runtime.evaluate"), evaluate(QStringLiteral("'y'.repeat(4 << 20)")),
-                       strStuckSession);
+            stuck.Send(nId, QStringLiteral("Runtime.evaluate"),
+                       evaluate(QStringLiteral("'y'.repeat(4 << 20)")), strStuckSession);
         const int nFile = static_cast<int>(stuck.Socket().socketDescriptor());
         QVERIFY(nFile >= 0);
         const auto cutOff = [nFile] {

@@ -72,9 +72,12 @@ QString CTracelistRecorder::DefaultHistoryPath()
 
 QString CTracelistRecorder::CanonicalPath(const QString& strPath)
 {
-    const QFileInfo info(strPath);
+    QFileInfo info(strPath);
     if (const QString strCanonical = info.canonicalFilePath(); !strCanonical.isEmpty())
         return strCanonical;
+    // A link to a file not made yet names that file.
+    for (int nLinks = 0; info.isSymLink() && nLinks < 40; ++nLinks)
+        info = QFileInfo(info.symLinkTarget());
     const QString strFolder = QFileInfo(info.absolutePath()).canonicalFilePath();
     return strFolder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
                                : QDir(strFolder).filePath(info.fileName());
