@@ -151,6 +151,7 @@ QString CTracelistCommandLine::HelpText()
         "it keeps the default history file as the window does: it adds to it and saves it at the\n"
         "end, so it does not start while a Tracelist window runs, and a window started while it\n"
         "records does not open. With AutoLoad 0 there is no default file: name one with --output.\n"
+        "Only one recording at a time writes to a file, whatever name it is given by.\n"
         "The other options leave the settings and the default history alone.\n"
         "\n"
         "The JSON holds \"rootCount\" and \"links\": every link in file order with \"url\",\n"
@@ -164,9 +165,9 @@ QString CTracelistCommandLine::HelpText()
         "In the page, only http, https, ftp and file addresses are links; others are plain text.\n"
         "\n"
         "Exit status: 0 done; 1 an input that cannot be read or is damaged, or an output that\n"
-        "cannot be written, or a default history file that a Tracelist window keeps (one line on\n"
-        "standard error says which and why; nothing is written); 2 a command line that is not\n"
-        "understood.\n");
+        "cannot be written (only regular files are read and replaced), or a history file that a\n"
+        "Tracelist window or another recording keeps (one line on standard error says which and\n"
+        "why; nothing is written); 2 a command line that is not understood.\n");
 }
 
 int CTracelistCommandLine::Run(const QStringList& args, QIODevice& out, QIODevice& err)
