@@ -48,18 +48,14 @@ QString CTracelistRecorder::DefaultHistoryFile()
     QString strError;
     const QString strFolder = DataFolder(&strError);
     QString strPath = strFolder + QStringLiteral("/Tracelist.tlg");
-    // Created when missing, never truncated.
+    // Created when missing (the mode counts only then), never truncated.
     QFile file(strPath);
-    if (strFolder.isEmpty() ||
-        (!file.exists() && !file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateFilePermissions))) {
+    if (strFolder.isEmpty() || !file.open(QIODevice::ReadWrite, kPrivateFilePermissions)) {
         qCWarning(lcTracelist, "Cannot use %s: %s; using Tracelist.tlg in the current folder",
-                  qUtf8Printable(strPath),
-                  qUtf8Printable(strFolder.isEmpty() ? strError : file.errorString()));
+                  qUtf8Printable(strPath), qUtf8Printable(strFolder.isEmpty() ? strError : file.errorString()));
         strPath = QDir::current().filePath(QStringLiteral("Tracelist.tlg"));
         QFile fallback(strPath);
-        if (!fallback.exists()) [[maybe_unused]]
-            const bool bOpened =
-                fallback.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateFilePermissions);
+        [[maybe_unused]] const bool bOpened = fallback.open(QIODevice::ReadWrite, kPrivateFilePermissions);
     }
     return strPath;
 }
