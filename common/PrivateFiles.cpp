@@ -18,26 +18,17 @@ namespace Twinora {
 
 namespace {
 
-QString KindOf(mode_t nMode)
-{
-    if (S_ISDIR(nMode))
-        return QStringLiteral("a folder");
-    if (S_ISFIFO(nMode))
-        return QStringLiteral("a FIFO");
-    if (S_ISCHR(nMode))
-        return QStringLiteral("a character device");
-    if (S_ISBLK(nMode))
-        return QStringLiteral("a block device");
-    if (S_ISSOCK(nMode))
-        return QStringLiteral("a socket");
-    return QStringLiteral("not a regular file");
-}
-
+// Why a file that is not a regular one is refused, in a few words.
 QString NotRegular(mode_t nMode)
 {
-    const QString strKind = KindOf(nMode);
-    return strKind.startsWith(u'n') ? QStringLiteral("it is %1").arg(strKind)
-                                    : QStringLiteral("it is %1, not a regular file").arg(strKind);
+    const char* szKind = S_ISDIR(nMode)    ? "a folder"
+                         : S_ISFIFO(nMode) ? "a FIFO"
+                         : S_ISCHR(nMode)  ? "a character device"
+                         : S_ISBLK(nMode)  ? "a block device"
+                         : S_ISSOCK(nMode) ? "a socket"
+                                           : nullptr;
+    return szKind != nullptr ? QStringLiteral("it is %1, not a regular file").arg(QLatin1StringView(szKind))
+                             : QStringLiteral("it is not a regular file");
 }
 
 QString TooLarge(qint64 nSize, qint64 nMaxSize)
@@ -60,8 +51,10 @@ bool MakeOwnFolder(const QString& strPath, QString& strError)
     struct stat info = {};
     if (nErrno == EEXIST && ::stat(path8.constData(), &info) == 0 && S_ISDIR(info.st_mode))
         return true;
-    strError = QStringLiteral("cannot make the folder %1: %2")
-                   .arg(strPath, nErrno == EEXIST ? NotRegular(info.st_mode) : SystemErrorText(nErrno));
+    strError =
+        QStringLiteral("cannot make the folder %1: %2")
+            .arg(strPath, nErrno == EEXIST ? QStringLiteral("something that is not a folder has that name")
+                                           : SystemErrorText(nErrno));
     return false;
 }
 

@@ -52,7 +52,8 @@ QString CTracelistRecorder::DefaultHistoryFile()
     QFile file(strPath);
     if (strFolder.isEmpty() || !file.open(QIODevice::ReadWrite, kPrivateFilePermissions)) {
         qCWarning(lcTracelist, "Cannot use %s: %s; using Tracelist.tlg in the current folder",
-                  qUtf8Printable(strPath), qUtf8Printable(strFolder.isEmpty() ? strError : file.errorString()));
+                  qUtf8Printable(strPath),
+                  qUtf8Printable(strFolder.isEmpty() ? strError : file.errorString()));
         strPath = QDir::current().filePath(QStringLiteral("Tracelist.tlg"));
         QFile fallback(strPath);
         [[maybe_unused]] const bool bOpened = fallback.open(QIODevice::ReadWrite, kPrivateFilePermissions);
