@@ -1,6 +1,7 @@
 #include "browser/cdp/CWebSocketTransport.h"
 
-#include <QFile>
+#include "common/PrivateFiles.h"
+
 #include <QHostAddress>
 #include <QTimer>
 
@@ -9,6 +10,8 @@ namespace Twinora::Browser {
 namespace {
 // Replies such as a page's full frame tree or a large response body are big.
 constexpr qint64 kMaxMessage = 64 * 1024 * 1024;
+// A DevToolsActivePort file holds a port and a path: a few dozen bytes.
+constexpr qint64 kMaxPortFile = 4096;
 } // namespace
 
 CWebSocketTransport::CWebSocketTransport(const QUrl& url) : m_url(url)
@@ -67,12 +70,15 @@ QUrl CWebSocketTransport::ResolveEndpoint(const QString& strSetting, QString& st
     if (strValue.startsWith(QStringLiteral("ws://")) || strValue.startsWith(QStringLiteral("wss://"))) {
         url = QUrl(strValue);
     } else {
-        QFile file(strValue);
-        if (!file.open(QIODevice::ReadOnly)) {
-            strError = QStringLiteral("%1: %2").arg(strValue, file.errorString());
+        // Only a small regular file, opened without waiting: a FIFO named here would hold the
+        // program before it can even answer Ctrl+C, a device would feed it without end.
+        QByteArray bytes;
+        QString strWhy;
+        if (!ReadRegularFile(strValue, bytes, strWhy, kMaxPortFile)) {
+            strError = QStringLiteral("%1: %2").arg(strValue, strWhy);
             return {};
         }
-        const QList<QByteArray> lines = file.read(4096).split('\n');
+        const QList<QByteArray> lines = bytes.split('\n');
         bool bOk = false;
         const int nPort = lines.value(0).trimmed().toInt(&bOk);
         const QString strPath = QString::fromUtf8(lines.value(1).trimmed());

@@ -122,7 +122,9 @@ void CBrowserHostServer::SendToClient(quint64 nClient, const QByteArray& message
     QLocalSocket* pSocket = it->second.pSocket;
     if (pSocket->state() != QLocalSocket::ConnectedState)
         return;
-    if (pSocket->bytesToWrite() > kMaxClientBacklog) {
+    // Counted with the message, so that the backlog never passes the bound; a message alone
+    // of the largest size still fits.
+    if (pSocket->bytesToWrite() + message.size() + 1 > kMaxClientBacklog) {
         DropClient(nClient, QStringLiteral("it reads too slowly"));
         return;
     }

@@ -27,10 +27,14 @@ class CBrowserHostServer final : public QObject, private IRelayOutput
     Q_DISABLE_COPY_MOVE(CBrowserHostServer)
 
 public:
-    // Client messages larger than this end the client's connection.
+    // Client messages larger than this end the client's connection. It is also the largest
+    // message the programs take from the host (CLocalSocketTransport), a screenshot or a
+    // response body included.
     static constexpr qsizetype kMaxClientMessage = qsizetype(64) * 1024 * 1024;
-    // A client that leaves more than this unread is cut off rather than let the host swell.
-    static constexpr qint64 kMaxClientBacklog = qint64(512) * 1024 * 1024;
+    // A client that leaves more than this unread is cut off rather than let the host swell: a
+    // largest message and a few megabytes behind it, so that a big reply still reaches a client
+    // that reads, while one stuck program holds no more than that of the desktop's memory.
+    static constexpr qint64 kMaxClientBacklog = kMaxClientMessage + qint64(8) * 1024 * 1024;
 
     explicit CBrowserHostServer(QObject* pParent = nullptr);
     ~CBrowserHostServer() override;

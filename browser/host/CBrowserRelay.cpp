@@ -16,8 +16,9 @@ namespace {
 
 // Client ids are JSON numbers; beyond 2^53 they would not survive the round trip as doubles.
 constexpr double kMaxExactInteger = 9007199254740992.0;
-// Commands a client sends before its browser session exists wait, up to this much.
-constexpr qsizetype kMaxQueuedBytes = qsizetype(64) * 1024 * 1024;
+// Commands a client sends before its browser session exists (a few milliseconds) wait, up to
+// this much behind the first, which may be of any size the host takes.
+constexpr qsizetype kMaxQueuedBytes = qsizetype(8) * 1024 * 1024;
 
 const QString kAttachedToTarget = QStringLiteral("Target.attachedToTarget");
 const QString kDetachedFromTarget = QStringLiteral("Target.detachedFromTarget");
@@ -215,11 +216,12 @@ void CBrowserRelay::FromClient(quint64 nClient, const QByteArray& message)
     if (it == m_clients.end())
         return;
     if (!it->bReady) {
-        it->nQueuedBytes += message.size();
-        if (it->nQueuedBytes > kMaxQueuedBytes) {
+        if (!it->queued.isEmpty() &&
+            it->nQueuedBytes + message.size() > kMaxQueuedBytes + it->queued.first().size()) {
             m_output.DropClient(nClient, QStringLiteral("too much sent before the browser was ready"));
             return;
         }
+        it->nQueuedBytes += message.size();
         it->queued.append(message);
         return;
     }

@@ -1,5 +1,7 @@
 #include "browser/host/CHostPaths.h"
 
+#include "common/PrivateFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -82,11 +84,9 @@ bool CHostPaths::PrepareRuntimeFolder(QString* pError)
 bool CHostPaths::PrepareProfileFolder(QString* pError)
 {
     const QString strFolder = ProfileFolder();
-    const QString strParent = QFileInfo(strFolder).absolutePath();
-    if (!QDir().mkpath(strParent)) {
-        *pError = QStringLiteral("cannot make the folder %1").arg(strParent);
+    // The suite's data folder, private as the history files in it are.
+    if (DataFolder(pError).isEmpty())
         return false;
-    }
     if (!MakePrivateFolder(strFolder, pError))
         return false;
     if (::chmod(QFile::encodeName(strFolder).constData(), S_IRWXU) != 0) {

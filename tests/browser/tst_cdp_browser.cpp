@@ -12,8 +12,11 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace Twinora::Browser;
 using namespace Twinora::Test;
@@ -114,6 +117,17 @@ private Q_SLOTS:
                     .isEmpty());
         QVERIFY(strError.contains(QStringLiteral("only ws:// addresses on this machine")));
         QVERIFY(CWebSocketTransport::ResolveEndpoint(QStringLiteral("/no/such/file"), strError).isEmpty());
+        // Only a regular file is read: a FIFO would hold the caller until something wrote to it,
+        // a device would never end.
+        const QTemporaryDir dir;
+        const QString strFifo = dir.filePath(QStringLiteral("DevToolsActivePort"));
+        QCOMPARE(::mkfifo(QFile::encodeName(strFifo).constData(), 0600), 0);
+        for (const QString& strPath : {strFifo, QStringLiteral("/dev/zero")}) {
+            strError.clear();
+            QVERIFY(CWebSocketTransport::ResolveEndpoint(strPath, strError).isEmpty());
+            QVERIFY2(strError.startsWith(strPath) && strError.contains(QStringLiteral("not a regular file")),
+                     qPrintable(strError));
+        }
     }
 
     // Following a link: before-navigate while the page being left is shown, then the new page,

@@ -2,6 +2,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/tracelist/CTestWindow.h"
 #include "tests/tracelist/ForestCheck.h"
+#include "tracelist/core/document/CTracelistDoc.h"
 #include "tracelist/core/forest/CLinkTree.h"
 #include "tracelist/core/history/CHistoryReader.h"
 #include "tracelist/core/history/CHistoryWriter.h"
@@ -14,10 +15,14 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace Twinora;
 using namespace Twinora::Tracelist;
 using namespace Twinora::Test;
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -564,6 +569,93 @@ private Q_SLOTS:
         QVERIFY(!writer.Write(device, tree));
         QVERIFY2(writer.ErrorString().contains(QStringLiteral("No space left on device")),
                  qPrintable(writer.ErrorString()));
+    }
+
+    // A history is private: every writer makes a new file 0600 and leaves the mode of an
+    // existing one as its owner set it.
+    void writersKeepTheMode_data()
+    {
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<int>("existing"); // its mode; -1: there is no file yet
+        QTest::addColumn<int>("expected");
+        for (const bool bBackground : {false, true}) {
+            const char* szWriter = bBackground ? "autosave" : "save";
+            QTest::addRow("%s: new file", szWriter) << bBackground << -1 << 0600;
+            QTest::addRow("%s: 0640 kept", szWriter) << bBackground << 0640 << 0640;
+            QTest::addRow("%s: 0644 kept", szWriter) << bBackground << 0644 << 0644;
+        }
+    }
+    void writersKeepTheMode()
+    {
+        QFETCH(bool, background);
+        QFETCH(int, existing);
+        QFETCH(int, expected);
+        QTemporaryDir dir;
+        const QString strPath = dir.filePath(QStringLiteral("mode.tlg"));
+        const QByteArray path8 = QFile::encodeName(strPath);
+        if (existing >= 0) {
+            QFile old(strPath);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            QCOMPARE(::chmod(path8.constData(), static_cast<mode_t>(existing)), 0);
+        }
+        CTracelistDoc doc;
+        Add(*doc.GetTree(), nullptr, QStringLiteral("http://a/"));
+        if (background) {
+            QVERIFY2(doc.StartBackgroundSave(strPath, {}), qPrintable(doc.ErrorString()));
+            QVERIFY(doc.FinishBackgroundSave());
+        } else {
+            QVERIFY2(doc.OnSaveDocument(strPath), qPrintable(doc.ErrorString()));
+        }
+        struct stat info = {};
+        QCOMPARE(::stat(path8.constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), expected);
+        QVERIFY(info.st_size > 0);
+    }
+
+    // What is not a regular file is neither read (a FIFO would block, a device never end) nor
+    // replaced by a save (as root a save would otherwise put a plain file in place of a device).
+    void specialFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("FIFO") << "fifo"
+                              << "it is a FIFO, not a regular file";
+        QTest::newRow("device node") << "device"
+                                     << "it is a character device, not a regular file";
+    }
+    void specialFilesAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, fault);
+        QTemporaryDir dir;
+        const QString strPath = dir.filePath(QStringLiteral("special.tlg"));
+        const QByteArray path8 = QFile::encodeName(strPath);
+        if (kind == u"fifo")
+            QCOMPARE(::mkfifo(path8.constData(), 0600), 0);
+        else if (::mknod(path8.constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+            QSKIP("cannot make a device node here");
+        struct stat before = {};
+        QCOMPARE(::lstat(path8.constData(), &before), 0);
+
+        CLinkTree tree;
+        CHistoryReader reader;
+        QVERIFY(!reader.ReadFile(strPath, tree));
+        QVERIFY2(reader.ErrorString().contains(strPath) && reader.ErrorString().contains(fault),
+                 qPrintable(reader.ErrorString()));
+        CTracelistDoc doc;
+        Add(*doc.GetTree(), nullptr, QStringLiteral("http://a/"));
+        QVERIFY(!doc.OnSaveDocument(strPath));
+        QVERIFY2(doc.ErrorString().contains(fault), qPrintable(doc.ErrorString()));
+        QVERIFY(!doc.StartBackgroundSave(strPath, {}));
+        QVERIFY2(doc.ErrorString().contains(fault), qPrintable(doc.ErrorString()));
+
+        struct stat after = {};
+        QCOMPARE(::lstat(path8.constData(), &after), 0);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_rdev, before.st_rdev);
+        QCOMPARE(
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{u"special.tlg"_s});
     }
 
     // The disk fills up half-way through a save (here: the process may not write more than a

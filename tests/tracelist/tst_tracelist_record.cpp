@@ -18,11 +18,14 @@
 #include "tracelist/core/history/CHistoryWriter.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <csignal>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace Twinora;
@@ -190,6 +193,25 @@ private Q_SLOTS:
         QVERIFY2(m_server.Start(), qPrintable(m_server.ErrorString()));
     }
 
+    // The default file and its folder, made by the first recording, are the user's alone, as
+    // the browser's profile beside them is. Before any browser runs, so that the folder is new.
+    void defaultFileIsPrivate()
+    {
+        QCOMPARE(m_browser.state(), QProcess::NotRunning);
+        QVERIFY(QDir(CTestHome::Instance().DataHome() + QStringLiteral("/Quenrow")).removeRecursively());
+        const SRun run =
+            RunTracelist({QStringLiteral("--record"), QStringLiteral("--seconds"), QStringLiteral("1")});
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.nExit, 0);
+        const auto modeOf = [](const QString& strPath) {
+            struct stat info = {};
+            return ::stat(QFile::encodeName(strPath).constData(), &info) == 0 ? int(info.st_mode & 07777)
+                                                                              : -1;
+        };
+        QCOMPARE(modeOf(QFileInfo(DefaultFile()).path()), 0700);
+        QCOMPARE(modeOf(DefaultFile()), 0600);
+    }
+
     void cleanup()
     {
         // The next test starts from the defaults and an empty default file.
@@ -274,6 +296,18 @@ private Q_SLOTS:
                                               "    \xEF\xBF\xBD <http://e/g>\n"
                                               "  Zwei  [31m <http://e/c2>\n"
                                               "日本語 <http://e/r2>\n");
+
+        // Direction controls are shown, not obeyed, so that no title turns its address round.
+        CLinkTree bidi;
+        Add(bidi, nullptr, QStringLiteral("http://e/\u202Egpj.exe"))
+            ->SetTitle(QStringLiteral("a\u202Eb\u2066c\u2069"));
+        Add(bidi, nullptr, QStringLiteral("http://e/2"))
+            ->SetTitle(QStringLiteral("\u200E\u200F\u061C\u202A\u202B\u202C\u202D\u2067\u2068 x"));
+        QTest::newRow("direction controls")
+            << HistoryBytes(bidi)
+            << QByteArray("a<U+202E>b<U+2066>c<U+2069> <http://e/<U+202E>gpj.exe>\n"
+                          "<U+200E><U+200F><U+061C><U+202A><U+202B><U+202C><U+202D><U+2067><U+2068> x "
+                          "<http://e/2>\n");
 
         // Beyond 40 levels the indentation stays and the level is written out.
         CLinkTree chain;
@@ -385,6 +419,93 @@ private Q_SLOTS:
         QVERIFY2(run.err.contains("AutoLoad=0") && run.err.contains("--output FILE.tlg"),
                  run.err.constData());
         QVERIFY(!QFile::exists(DefaultFile()));
+    }
+
+    // The default file is the window's however it is spelled: while the window's guard is
+    // taken, --output naming it through ".." or a link is refused as the plain name is.
+    void defaultFileUnderEverySpelling_data()
+    {
+        QTest::addColumn<QString>("spelling");
+        QTest::addColumn<bool>("exists");
+        const QString strFolder = QFileInfo(DefaultFile()).path();
+        QTest::newRow("its name") << DefaultFile() << true;
+        QTest::newRow("through ..") << strFolder + QStringLiteral("/../Twinora/Tracelist.tlg") << true;
+        QTest::newRow("through a link") << m_dir.filePath(QStringLiteral("link-to-default.tlg")) << true;
+        QTest::newRow("through a link, not made yet")
+            << m_dir.filePath(QStringLiteral("link-to-default.tlg")) << false;
+    }
+    void defaultFileUnderEverySpelling()
+    {
+        QFETCH(QString, spelling);
+        QFETCH(bool, exists);
+        const QByteArray seed = Seed(QStringLiteral("smallest.tlg"));
+        QVERIFY(QDir().mkpath(QFileInfo(DefaultFile()).path()));
+        if (exists)
+            QVERIFY(WriteAll(DefaultFile(), seed));
+        const QString strLink = m_dir.filePath(QStringLiteral("link-to-default.tlg"));
+        QFile::remove(strLink);
+        QVERIFY(QFile::link(DefaultFile(), strLink));
+
+        const CInstanceGuard window(QLatin1StringView(CInstanceGuard::kTracelistName));
+        QVERIFY(!window.AlreadyExists());
+        const SRun run = RunTracelist({QStringLiteral("--record"), QStringLiteral("--seconds"),
+                                       QStringLiteral("1"), QStringLiteral("--output"), spelling});
+        QCOMPARE(run.nExit, 1);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY2(run.err.contains("window") && run.err.contains("--output"), run.err.constData());
+        QCOMPARE(ReadAll(DefaultFile()), exists ? seed : QByteArray("(missing)"));
+    }
+
+    // Two recordings into one file would each save a forest of its own, the last dropping the
+    // other's links: a second one is refused for as long as the first runs, under any name.
+    void oneRecordingPerFile()
+    {
+        const QString strFile = m_dir.filePath(QStringLiteral("shared.tlg"));
+        const QString strLink = m_dir.filePath(QStringLiteral("link-to-shared.tlg"));
+        QFile::remove(strFile);
+        QFile::remove(strLink);
+        QVERIFY(QFile::link(strFile, strLink));
+        {
+            CRecorderProcess first({QStringLiteral("--output"), strFile});
+            QTRY_VERIFY_WITH_TIMEOUT(first.Out().contains("recording into"), 20000);
+            for (const QString& strSpelling : {strFile, strLink}) {
+                const SRun second =
+                    RunTracelist({QStringLiteral("--record"), QStringLiteral("--seconds"),
+                                  QStringLiteral("1"), QStringLiteral("--output"), strSpelling});
+                QCOMPARE(second.nExit, 1);
+                QCOMPARE(second.err.count('\n'), 1);
+                QVERIFY2(second.err.contains(strSpelling.toUtf8()) &&
+                             second.err.contains("another recording"),
+                         second.err.constData());
+            }
+            first.Terminate();
+            QVERIFY(first.Process().waitForFinished(30000));
+            QCOMPARE(first.Process().exitCode(), 0);
+        }
+        // Once it has ended, the file is free again.
+        const SRun next = RunTracelist({QStringLiteral("--record"), QStringLiteral("--seconds"),
+                                        QStringLiteral("1"), QStringLiteral("--output"), strLink});
+        QCOMPARE(next.nExit, 0);
+    }
+
+    // A RemoteDebugging setting naming a FIFO is not opened (it would hold the recorder before
+    // it can answer a signal): --seconds is kept, and the recording ends by itself.
+    void remoteDebuggingFifoDoesNotBlock()
+    {
+        const QString strFifo = m_dir.filePath(QStringLiteral("DevToolsActivePort"));
+        QFile::remove(strFifo);
+        QCOMPARE(::mkfifo(QFile::encodeName(strFifo).constData(), 0600), 0);
+        QVERIFY(
+            WriteFileWithNewTime(SettingsFile(), "[Browser]\nRemoteDebugging=" + strFifo.toUtf8() + "\n"));
+        const QString strOut = m_dir.filePath(QStringLiteral("fifo-setting.tlg"));
+        QElapsedTimer clock;
+        clock.start();
+        const SRun run = RunTracelist({QStringLiteral("--record"), QStringLiteral("--seconds"),
+                                       QStringLiteral("1"), QStringLiteral("--output"), strOut});
+        QCOMPARE(run.nExit, 0);
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(QFileInfo(strOut).isFile());
     }
 
     // The option handshake at the end of every tick: changed filters are picked up; the flag

@@ -1,8 +1,8 @@
 #include "tracelist/app/CTracelistCommandLine.h"
 
 #include "browser/cdp/CMultiBrowserHost.h"
-#include "common/CInstanceGuard.h"
 #include "common/CSettingsStore.h"
+#include "common/PrivateFiles.h"
 #include "common/TerminationSignal.h"
 #include "tracelist/core/document/CTracelistDoc.h"
 #include "tracelist/core/document/CTracelistRecorder.h"
@@ -12,6 +12,7 @@
 #include "tracelist/core/history/CHistoryHtml.h"
 #include "tracelist/core/history/CHistoryJson.h"
 #include "tracelist/core/history/CHistoryReader.h"
+#include "tracelist/core/history/CHistoryWriter.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -23,6 +24,8 @@
 #include <vector>
 
 namespace Twinora::Tracelist {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -41,16 +44,36 @@ void Print(QIODevice& device, const QString& strText)
     device.write(strText.toUtf8());
 }
 
+bool IsDirectionControl(char16_t u)
+{
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F ||
+           u == 0x061C;
+}
+
 // One line of the printed tree per text: control characters (which could also drive the
-// terminal) become blanks; bytes that are not UTF-8 are already U+FFFD.
+// terminal) become blanks; bytes that are not UTF-8 are already U+FFFD. The direction marks,
+// embeddings, overrides and isolates are shown as <U+202E> rather than obeyed: a title could
+// otherwise turn round, in the terminal, the address printed after it.
 QString OneLine(QString strText)
 {
+    bool bDirection = false;
     for (QChar& c : strText) {
         const char16_t u = c.unicode();
         if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029)
             c = u' ';
+        bDirection = bDirection || IsDirectionControl(u);
     }
-    return strText;
+    if (!bDirection)
+        return strText;
+    QString strShown;
+    strShown.reserve(strText.size() + 16);
+    for (const QChar c : std::as_const(strText)) {
+        if (IsDirectionControl(c.unicode()))
+            strShown += u"<U+"_s + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0') + u'>';
+        else
+            strShown += c;
+    }
+    return strShown;
 }
 
 // The forest for people: each link on a line of its own, its title and then its address in
@@ -128,6 +151,7 @@ QString CTracelistCommandLine::HelpText()
         "it keeps the default history file as the window does: it adds to it and saves it at the\n"
         "end, so it does not start while a Tracelist window runs, and a window started while it\n"
         "records does not open. With AutoLoad 0 there is no default file: name one with --output.\n"
+        "Only one recording at a time writes to a file, whatever name it is given by.\n"
         "The other options leave the settings and the default history alone.\n"
         "\n"
         "The JSON holds \"rootCount\" and \"links\": every link in file order with \"url\",\n"
@@ -141,9 +165,9 @@ QString CTracelistCommandLine::HelpText()
         "In the page, only http, https, ftp and file addresses are links; others are plain text.\n"
         "\n"
         "Exit status: 0 done; 1 an input that cannot be read or is damaged, or an output that\n"
-        "cannot be written, or a default history file that a Tracelist window keeps (one line on\n"
-        "standard error says which and why; nothing is written); 2 a command line that is not\n"
-        "understood.\n");
+        "cannot be written (only regular files are read and replaced), or a history file that a\n"
+        "Tracelist window or another recording keeps (one line on standard error says which and\n"
+        "why; nothing is written); 2 a command line that is not understood.\n");
 }
 
 int CTracelistCommandLine::Run(const QStringList& args, QIODevice& out, QIODevice& err)
@@ -210,18 +234,11 @@ int CTracelistCommandLine::FailLine(QIODevice& err, const QString& strText)
 
 bool CTracelistCommandLine::ReadInput(const QString& strPath, QByteArray& bytes, QIODevice& err)
 {
-    QFile file(strPath);
-    if (QFileInfo(strPath).isDir()) {
-        Fail(err, strPath, QStringLiteral("cannot read it: it is a folder"));
-        return false;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        Fail(err, strPath, QStringLiteral("cannot open it: %1").arg(file.errorString()));
-        return false;
-    }
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        Fail(err, strPath, QStringLiteral("cannot read it: %1").arg(file.errorString()));
+    // Only a regular file that fits in memory: /dev/zero or a FIFO would never end, and a sparse
+    // file larger than memory would end the program in an allocation failure.
+    QString strWhy;
+    if (!ReadRegularFile(strPath, bytes, strWhy)) {
+        Fail(err, strPath, QStringLiteral("cannot open it: %1").arg(strWhy));
         return false;
     }
     return true;
@@ -241,6 +258,15 @@ int CTracelistCommandLine::ExportJson(const QString& strPath, QIODevice& out, QI
 
 int CTracelistCommandLine::ImportJson(const QString& strJsonPath, const QString& strOutPath, QIODevice& err)
 {
+    // Judged before the input is read, so that a refusal costs nothing.
+    QString strWhy;
+    if (!IsReplaceableOutput(strOutPath, strWhy))
+        return Fail(err, strOutPath,
+                    QStringLiteral("cannot write it: %1; only a regular file is replaced").arg(strWhy));
+    if (IsSameFile(strJsonPath, strOutPath))
+        return Fail(err, strOutPath,
+                    QStringLiteral("cannot write it: it is the input file %1 itself").arg(strJsonPath));
+
     QByteArray json;
     if (!ReadInput(strJsonPath, json, err))
         return kExitFailed;
@@ -250,17 +276,9 @@ int CTracelistCommandLine::ImportJson(const QString& strJsonPath, const QString&
         return Fail(err, strJsonPath, converter.ErrorString());
 
     // The old file, if any, is replaced only by a complete new one.
-    QSaveFile file(strOutPath);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return Fail(err, strOutPath, QStringLiteral("cannot write it: %1").arg(file.errorString()));
-    if (file.write(history) != history.size()) {
-        const QString strError = file.errorString();
-        file.cancelWriting();
-        return Fail(err, strOutPath, QStringLiteral("cannot write it: %1").arg(strError));
-    }
-    if (!file.commit())
-        return Fail(err, strOutPath, QStringLiteral("cannot write it: %1").arg(file.errorString()));
+    CHistoryWriter writer;
+    if (!writer.WriteFile(strOutPath, QByteArrayView(history)))
+        return Fail(err, strOutPath, QStringLiteral("cannot write it: %1").arg(writer.ReasonString()));
     return kExitOk;
 }
 
@@ -342,25 +360,18 @@ int CTracelistCommandLine::ParseRecord(const QStringList& args, QIODevice& out, 
 
 int CTracelistCommandLine::Record(const SRecordOptions& options, QIODevice& out, QIODevice& err)
 {
-    // The default history file belongs to the one Tracelist that runs: recording into it takes
-    // the window's instance guard, so neither saves over the other.
-    std::unique_ptr<CInstanceGuard> pGuard;
-    QString strPath = options.strOutput;
-    if (strPath.isEmpty()) {
-        pGuard = std::make_unique<CInstanceGuard>(QLatin1StringView(CInstanceGuard::kTracelistName));
-        strPath = CTracelistRecorder::DefaultHistoryFile();
-        if (pGuard->AlreadyExists())
-            return Fail(err, strPath,
-                        QStringLiteral("a Tracelist window keeps this history and saves it when it closes; "
-                                       "record into another file with --output FILE.tlg"));
-    }
+    // The default history file belongs to the one Tracelist that runs, and any other file to
+    // one recording: the recorder takes the lock of the file it opens, and the window's instance
+    // guard for the default file, so that no two writers save over each other.
+    const QString strPath =
+        options.strOutput.isEmpty() ? CTracelistRecorder::DefaultHistoryFile() : options.strOutput;
 
     std::unique_ptr<Browser::IBrowserHost> pHost =
         m_hostFactory ? m_hostFactory() : Browser::CMultiBrowserHost::ForPrograms();
     CTracelistRecorder recorder(pHost.get());
-    recorder.SetAnswersOptionsChanged(pGuard != nullptr);
     if (!recorder.Open(strPath))
         return FailLine(err, recorder.ErrorString());
+    recorder.SetAnswersOptionsChanged(recorder.HoldsDefaultFile());
 
     QEventLoop loop;
     QTimer deadline;

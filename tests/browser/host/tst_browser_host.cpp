@@ -16,6 +16,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -479,6 +480,53 @@ private Q_SLOTS:
         rude.Socket().write(QByteArray(qsizetype(64) * 1024 * 1024 + 16, 'x'));
         QTRY_VERIFY_WITH_TIMEOUT(!rude.IsConnected(), kReplyMs);
         QVERIFY(!other.Call(1, QStringLiteral("Browser.getVersion")).isEmpty());
+    }
+
+    // The host keeps for each client a largest reply and a few megabytes behind it: a reply of
+    // tens of megabytes reaches a client that reads, and one that stops reading is cut off,
+    // rather than let its replies pile up in the host, while the others go on.
+    void aClientThatDoesNotReadIsCutOff()
+    {
+        const auto evaluate = [](const QString& strExpression) {
+            return QJsonObject{{QStringLiteral("expression"), strExpression},
+                               {QStringLiteral("returnByValue"), true}};
+        };
+        CClient reader;
+        QVERIFY(reader.Connect());
+        const QString strTarget = CreatePage(reader, 1);
+        const QString strSession = AttachTo(reader, 2, strTarget);
+        QVERIFY(!strSession.isEmpty());
+        constexpr int kLarge = 40 << 20;
+        const QJsonObject large =
+            reader.Call(3, QStringLiteral("Runtime.evaluate"),
+                        evaluate(QStringLiteral("'x'.repeat(%1)").arg(kLarge)), strSession);
+        QCOMPARE(large.value(u"result").toObject().value(u"value").toString().size(), kLarge);
+        QVERIFY(reader.IsConnected());
+        reader.Forget();
+
+        CClient stuck;
+        QVERIFY(stuck.Connect());
+        const QString strStuckTarget = CreatePage(stuck, 1);
+        const QString strStuckSession = AttachTo(stuck, 2, strStuckTarget);
+        QVERIFY(!strStuckSession.isEmpty());
+        // From here on it takes nothing from its socket.
+        QObject::disconnect(&stuck.Socket(), &QLocalSocket::readyRead, nullptr, nullptr);
+        stuck.Socket().setReadBufferSize(1);
+        // 24 replies of 4 MB: more than a largest message and 8 MB.
+        for (int nId = 10; nId < 34; ++nId)
+            stuck.Send(nId, QStringLiteral("Runtime.evaluate"),
+                       evaluate(QStringLiteral("'y'.repeat(4 << 20)")), strStuckSession);
+        const int nFile = static_cast<int>(stuck.Socket().socketDescriptor());
+        QVERIFY(nFile >= 0);
+        const auto cutOff = [nFile] {
+            pollfd entry{nFile, POLLRDHUP, 0};
+            return ::poll(&entry, 1, 0) == 1 && (entry.revents & (POLLRDHUP | POLLHUP)) != 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(cutOff(), 60000);
+
+        QVERIFY(!reader.Call(4, QStringLiteral("Browser.getVersion")).isEmpty());
+        reader.Call(5, QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), strTarget}});
+        reader.Call(6, QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), strStuckTarget}});
     }
 
     void aSecondHostEndsAtOnce()

@@ -178,6 +178,28 @@ private Q_SLOTS:
         QCOMPARE(second.value(u"sessionId").toString(), QStringLiteral("BS1"));
     }
 
+    // What waits for the browser session is bounded: a first command of any size the host
+    // takes, and 8 MB behind it; past that the client is dropped rather than kept in memory.
+    void commandsWaitingAreBounded()
+    {
+        const auto command = [](int nId, qsizetype nSize) {
+            return "{\"id\":" + QByteArray::number(nId) +
+                   ",\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":\"" + QByteArray(nSize, 'x') +
+                   "\"}}";
+        };
+        m_pRelay->AddClient(1);
+        const QJsonObject attach = m_out.TakeCommand();
+        m_pRelay->FromClient(1, command(1, qsizetype(40) << 20));
+        m_pRelay->FromClient(1, command(2, qsizetype(7) << 20));
+        QVERIFY(m_out.m_dropped.isEmpty());
+        m_pRelay->FromClient(1, command(3, qsizetype(2) << 20));
+        QCOMPARE(m_out.m_dropped, QList<quint64>{1});
+
+        // What was taken still goes once the session exists.
+        m_pRelay->FromBrowser(Reply(attach.value(u"id").toInteger(), R"({"sessionId":"BS1"})"));
+        QCOMPARE(m_out.m_toBrowser.size(), 2);
+    }
+
     void refusedBrowserSessionDropsTheClient()
     {
         m_pRelay->AddClient(1);

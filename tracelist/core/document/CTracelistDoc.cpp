@@ -1,6 +1,7 @@
 #include "tracelist/core/document/CTracelistDoc.h"
 
 #include "common/Logging.h"
+#include "common/PrivateFiles.h"
 #include "tracelist/core/document/ITracelistDocView.h"
 #include "tracelist/core/forest/CLinkTree.h"
 #include "tracelist/core/history/CHistoryReader.h"
@@ -225,13 +226,14 @@ bool CTracelistDoc::StartBackgroundSave(const QString& strPath, std::function<vo
     // a link to the history is kept and its target replaced.
     const QFileInfo old(strPath);
     const QString strTarget = old.isSymLink() ? old.symLinkTarget() : strPath;
+    if (QString strWhy; !IsReplaceableOutput(strTarget, strWhy))
+        return fail(strWhy);
     QTemporaryFile temp(strTarget + QStringLiteral(".XXXXXX"));
     temp.setAutoRemove(false);
     if (!temp.open())
         return fail(temp.errorString());
-    temp.setPermissions(old.exists()
-                            ? QFile::permissions(strTarget)
-                            : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // A new history is the user's alone; an existing one keeps the mode the user gave it.
+    temp.setPermissions(old.exists() ? QFile::permissions(strTarget) : kPrivateFilePermissions);
     const QString strTemp = temp.fileName();
     const QByteArray temp8 = QFile::encodeName(strTemp);
     const QByteArray path8 = QFile::encodeName(strTarget);

@@ -1,12 +1,15 @@
 #include "tracelist/core/document/CTracelistRecorder.h"
 
+#include "common/CInstanceGuard.h"
 #include "common/CSettingsStore.h"
 #include "common/Logging.h"
+#include "common/PrivateFiles.h"
 #include "tracelist/core/capture/CCaptureRules.h"
 #include "tracelist/core/document/CAutoSave.h"
 #include "tracelist/core/document/CTracelistDoc.h"
 #include "tracelist/core/forest/CLinkTree.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,20 +44,72 @@ bool CTracelistRecorder::UsesDefaultFile()
 
 QString CTracelistRecorder::DefaultHistoryFile()
 {
-    const QString strFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                              QStringLiteral("/Quenrow/Twinora");
-    QDir().mkpath(strFolder);
+    // The folder and the file are private, as the browser's profile beside them is.
+    QString strError;
+    const QString strFolder = DataFolder(&strError);
     QString strPath = strFolder + QStringLiteral("/Tracelist.tlg");
-    // Created when missing, never truncated.
+    // Created when missing (the mode counts only then), never truncated.
     QFile file(strPath);
-    if (!file.open(QIODevice::ReadWrite)) {
+    if (strFolder.isEmpty() || !file.open(QIODevice::ReadWrite, kPrivateFilePermissions)) {
         qCWarning(lcTracelist, "Cannot use %s: %s; using Tracelist.tlg in the current folder",
-                  qUtf8Printable(strPath), qUtf8Printable(file.errorString()));
+                  qUtf8Printable(strPath),
+                  qUtf8Printable(strFolder.isEmpty() ? strError : file.errorString()));
         strPath = QDir::current().filePath(QStringLiteral("Tracelist.tlg"));
         QFile fallback(strPath);
-        [[maybe_unused]] const bool bOpened = fallback.open(QIODevice::ReadWrite);
+        [[maybe_unused]] const bool bOpened = fallback.open(QIODevice::ReadWrite, kPrivateFilePermissions);
     }
     return strPath;
+}
+
+QString CTracelistRecorder::DefaultHistoryPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Quenrow/Twinora/Tracelist.tlg");
+}
+
+QString CTracelistRecorder::CanonicalPath(const QString& strPath)
+{
+    QFileInfo info(strPath);
+    if (const QString strCanonical = info.canonicalFilePath(); !strCanonical.isEmpty())
+        return strCanonical;
+    // A link to a file not made yet names that file.
+    for (int nLinks = 0; info.isSymLink() && nLinks < 40; ++nLinks)
+        info = QFileInfo(info.symLinkTarget());
+    const QString strFolder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return strFolder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
+                               : QDir(strFolder).filePath(info.fileName());
+}
+
+bool CTracelistRecorder::Lock(const QString& strPath)
+{
+    m_pGuard.reset();
+    const QString strCanonical = CanonicalPath(strPath);
+    m_bDefaultFile = UsesDefaultFile() && (strCanonical == CanonicalPath(DefaultHistoryPath()) ||
+                                           IsSameFile(strPath, DefaultHistoryPath()));
+    // The default history has one writer, the window or a recorder, through the window's guard;
+    // any other file a lock of its own, named after the file's one true path (its inode would
+    // not do: every save puts a new file in its place).
+    const QString strName =
+        m_bDefaultFile
+            ? QString::fromLatin1(CInstanceGuard::kTracelistName)
+            : QStringLiteral("Tracelist-") +
+                  QString::fromLatin1(
+                      QCryptographicHash::hash(strCanonical.toUtf8(), QCryptographicHash::Sha256).toHex());
+    auto pGuard = std::make_unique<CInstanceGuard>(strName);
+    if (pGuard->AlreadyExists()) {
+        m_strError =
+            m_bDefaultFile
+                ? QStringLiteral(
+                      "%1: a Tracelist window or another recording keeps this history and saves it "
+                      "when it ends; record into another file with --output FILE.tlg")
+                      .arg(strPath)
+                : QStringLiteral("%1: another recording is writing to this history file; record into "
+                                 "another file with --output FILE.tlg")
+                      .arg(strPath);
+        return false;
+    }
+    m_pGuard = std::move(pGuard);
+    return true;
 }
 
 bool CTracelistRecorder::Open(const QString& strPath)
@@ -68,6 +123,8 @@ bool CTracelistRecorder::Open(const QString& strPath)
         m_strError = QStringLiteral("Cannot use %1 as a history file: it is a folder").arg(strPath);
         return false;
     }
+    if (!Lock(strPath))
+        return false;
     if (info.exists()) {
         if (!m_pDoc->OnOpenDocument(strPath)) {
             m_strError = m_pDoc->ErrorString();

@@ -12,6 +12,7 @@
 #include <memory>
 
 namespace Twinora {
+class CInstanceGuard;
 namespace Browser {
 class IBrowserHost;
 }
@@ -50,12 +51,20 @@ public:
     // $XDG_DATA_HOME/Quenrow/Twinora/Tracelist.tlg, its folders made and the file created empty
     // when missing; Tracelist.tlg in the current folder when that cannot be done.
     static QString DefaultHistoryFile();
+    // Where that file is, with nothing made.
+    static QString DefaultHistoryPath();
+    // strPath with its links, "." and ".." resolved, also when the file does not exist yet.
+    static QString CanonicalPath(const QString& strPath);
 
     // The history the recording goes into: a file that exists is loaded and added to (one of no
     // bytes is an empty list), a missing one starts empty. False, with ErrorString() naming the
     // file, when it cannot be read, is damaged, or cannot be written where it is; such a file is
-    // never written.
+    // never written. Also false while another writer has the file: the recorder holds a lock on
+    // it until it is destroyed, the window's own instance guard when it is the default history
+    // file (however it is spelled), so that no two writers each save a forest of their own.
     bool Open(const QString& strPath);
+    // Whether the file opened is the default history file.
+    bool HoldsDefaultFile() const { return m_bDefaultFile; }
     // Timer 0 runs from now on; windows are watched the moment the browser reports them.
     void Start();
     // The closing sequence: the page shown in every watched window is recorded, and the history
@@ -90,6 +99,10 @@ private:
     // IWatchingView: at the end of every tick of timer 0.
     void ReloadChangedOptions() override;
 
+    bool Lock(const QString& strPath);
+
+    // Let go last, once the document has finished its last write.
+    std::unique_ptr<CInstanceGuard> m_pGuard;
     std::unique_ptr<CTracelistDoc> m_pDoc;
     CSystemClock m_clock;
     std::unique_ptr<CCaptureRules> m_pRules;
@@ -99,6 +112,7 @@ private:
     QString m_strError;
     bool m_bOpened = false;
     bool m_bAnswersOptionsChanged = true;
+    bool m_bDefaultFile = false;
 };
 
 } // namespace Twinora::Tracelist

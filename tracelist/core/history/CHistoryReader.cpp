@@ -1,5 +1,6 @@
 #include "tracelist/core/history/CHistoryReader.h"
 
+#include "common/PrivateFiles.h"
 #include "tracelist/core/forest/CLinkTree.h"
 #include "tracelist/core/history/HistoryFormat.h"
 
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+
+#include <unistd.h>
 
 namespace Twinora::Tracelist {
 
@@ -525,11 +528,17 @@ qint64 CHistoryParser::FieldOffset(std::size_t nRecord, std::size_t nFieldOffset
 bool CHistoryReader::ReadFile(const QString& strPath, CLinkTree& tree)
 {
     Reset();
-    QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // Only a regular file that fits in memory: a FIFO would block the program, a device or a
+    // sparse file larger than memory would end it in an allocation failure.
+    QString strWhy;
+    const int nFile = OpenRegularFile(strPath, strWhy);
+    if (nFile < 0)
+        return FailIo(QStringLiteral("Cannot open the history file %1: %2").arg(strPath, strWhy));
+    QFile file;
+    if (!file.open(nFile, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(nFile);
         return FailIo(QStringLiteral("Cannot open the history file %1: %2").arg(strPath, file.errorString()));
-    if (file.isSequential())
-        return Read(file, tree);
+    }
     const auto nSize = static_cast<std::size_t>(std::max<qint64>(file.size(), 0));
     std::unique_ptr<char[]> pBytes(new (std::nothrow) char[nSize > 0 ? nSize : 1]);
     if (pBytes == nullptr)

@@ -3,12 +3,16 @@
 #include "tracelist/core/forest/CLinkTree.h"
 #include "tracelist/core/history/HistoryFormat.h"
 
+#include "common/PrivateFiles.h"
+
+#include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
 
-#ifdef Q_OS_LINUX
+#include <cerrno>
+
 #include <fcntl.h>
-#endif
+#include <sys/stat.h>
 
 namespace Twinora::Tracelist {
 
@@ -19,6 +23,17 @@ namespace {
 std::int32_t IndexOf(const CLinkNode* pLink)
 {
     return pLink != nullptr ? pLink->GetIndex() : -1;
+}
+
+// Qt leaves some write faults without a text of their own ("Unknown error"); the system's
+// reason is then still in errno.
+QString WriteFault(const QFileDevice& file)
+{
+    const int nErrno = errno;
+    QString strError = file.errorString();
+    if ((strError.isEmpty() || strError == u"Unknown error") && nErrno != 0)
+        strError = SystemErrorText(nErrno);
+    return strError.isEmpty() ? QStringLiteral("the device took no more data") : strError;
 }
 
 } // namespace
@@ -142,7 +157,10 @@ bool CHistoryWriterStream::WriteDirect(const char* pData, std::size_t nSize)
     while (nSize != 0) {
         const qint64 nWritten = m_device.write(pData, static_cast<qint64>(nSize));
         if (nWritten <= 0) {
+            const int nErrno = errno;
             m_strError = m_device.errorString();
+            if ((m_strError.isEmpty() || m_strError == u"Unknown error") && nErrno != 0)
+                m_strError = SystemErrorText(nErrno);
             if (m_strError.isEmpty())
                 m_strError = QStringLiteral("the device took no more data");
             return false;
@@ -171,23 +189,54 @@ void CHistoryWriterStream::StartWriteback()
 
 bool CHistoryWriter::WriteFile(const QString& strPath, CLinkTree& tree)
 {
+    return Replace(strPath, [this, &tree](QSaveFile& file) { return Write(file, tree, file.handle()); });
+}
+
+bool CHistoryWriter::WriteFile(const QString& strPath, QByteArrayView bytes)
+{
+    return Replace(strPath, [this, bytes](QSaveFile& file) {
+        m_strError.clear();
+        if (file.write(bytes.data(), bytes.size()) == bytes.size())
+            return true;
+        m_strError = WriteFault(file);
+        return false;
+    });
+}
+
+bool CHistoryWriter::Replace(const QString& strPath, const std::function<bool(QSaveFile&)>& write)
+{
     m_strError.clear();
+    m_strReason.clear();
+    const auto fail = [this, &strPath](const QString& strWhy) {
+        m_strReason = strWhy;
+        m_strError = QStringLiteral("Cannot save the history to %1: %2").arg(strPath, strWhy);
+        return false;
+    };
+    // A device or a FIFO of that name would be replaced by a plain file (even /dev/null, as root).
+    QString strWhy;
+    if (!IsReplaceableOutput(strPath, strWhy))
+        return fail(strWhy);
+    const bool bNew = !QFileInfo::exists(strPath);
     QSaveFile file(strPath);
     // Never fall back to overwriting the old file in place: that is what loses histories.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        m_strError = QStringLiteral("Cannot save the history to %1: %2").arg(strPath, file.errorString());
-        return false;
-    }
-    if (!Write(file, tree, file.handle())) {
+    // Unbuffered: every write reaches the system at once, so a full disk is reported with the
+    // system's own reason rather than lost in a flush at the end.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    // A history is private; the mode of an existing file is the user's and QSaveFile keeps it.
+    if (bNew && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
+        const int nErrno = errno;
         file.cancelWriting();
-        m_strError = QStringLiteral("Cannot save the history to %1: %2").arg(strPath, m_strError);
-        return false;
+        return fail(SystemErrorText(nErrno));
     }
-    if (!file.commit()) {
-        m_strError = QStringLiteral("Cannot save the history to %1: %2").arg(strPath, file.errorString());
-        return false;
+    if (!write(file)) {
+        file.cancelWriting();
+        return fail(m_strError);
     }
+    errno = 0;
+    if (!file.commit())
+        return fail(WriteFault(file));
     return true;
 }
 
