@@ -12,6 +12,7 @@
 #include "tracelist/core/document/CTracelistDoc.h"
 #include "tracelist/core/forest/CLinkTree.h"
 #include "tracelist/core/history/CHistoryReader.h"
+#include "tracelist/core/history/CHistoryWriter.h"
 #include "tracelist/core/models/CLinkFilterModel.h"
 #include "tracelist/core/models/CLinkTreeModel.h"
 #include "tracelist/widgets/CMainFrame.h"
@@ -248,6 +249,97 @@ private Q_SLOTS:
                 bRed = shot.pixelColor(x, y) == QColor(255, 0, 0);
         }
         QVERIFY2(bRed, "no newest-colour square in the item");
+    }
+
+    // Every open item is aged, on screen or scrolled away: a row scrolled back into view shows
+    // its age as of the last pass at once, and an open link that expired off screen is seen, so
+    // closing asks about it and deletes it. A link in a closed branch counts once it is opened.
+    void ageingBeyondTheScreen_data()
+    {
+        QTest::addColumn<QString>("oldLink");
+        QTest::addColumn<bool>("openBranch"); // the user opens the closed branch after the pass
+        QTest::addColumn<bool>("seen");
+        QTest::newRow("scrolled away") << "http://a/150" << false << true;
+        QTest::newRow("closed branch") << "http://z/old" << false << false;
+        QTest::newRow("branch opened later") << "http://z/old" << true << true;
+    }
+
+    void ageingBeyondTheScreen()
+    {
+        QFETCH(QString, oldLink);
+        QFETCH(bool, openBranch);
+        QFETCH(bool, seen);
+        // Expiry off at start; the options editor switches it on later.
+        CSettingsStore().WriteProfileInt(Keys::Tracelist::UseLinkExpire, 0);
+        CSettingsStore().WriteProfileInt(Keys::Tracelist::ExpireTime, 60);
+        const LinkTime tNow = CurrentLinkTime();
+        {
+            CLinkTree forest;
+            CLinkNode* pRoot = Test::Add(forest, nullptr, QStringLiteral("http://a/"), tNow);
+            pRoot->SetExpanded(true);
+            for (int i = 0; i < 200; ++i) {
+                const QString strUrl = QStringLiteral("http://a/%1").arg(i);
+                Test::Add(forest, pRoot, strUrl, strUrl == oldLink ? tNow - 7200 : tNow);
+            }
+            CLinkNode* pClosed = Test::Add(forest, nullptr, QStringLiteral("http://z/"), tNow);
+            pClosed->SetExpanded(false);
+            Test::Add(forest, pClosed, QStringLiteral("http://z/old"),
+                      oldLink == u"http://z/old" ? tNow - 7200 : tNow);
+            forest.SetCurrent(pRoot);
+            QVERIFY(CHistoryWriter().WriteFile(DefaultFile(), forest));
+        }
+        CTracelistApp app(std::make_unique<Browser::CFakeBrowserHost>());
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+        CTracelistView& view = app.MainFrame()->View();
+        QVERIFY(QTest::qWaitForWindowExposed(app.MainFrame()));
+        QVERIFY(!view.IsExpiredSeen());
+        const QModelIndex root = view.model()->index(0, 0);
+        const QModelIndex far = view.model()->index(199, 0, root);
+        const QModelIndex top = view.model()->index(0, 0, root);
+        QVERIFY(!view.viewport()->rect().intersects(view.visualRect(far)));
+
+        // A row is painted, scrolled away, and ages meanwhile (its last visit moves back a
+        // thousand seconds: 71 steps of 14 s); a pass runs over the rows on screen then.
+        view.scrollTo(far);
+        view.viewport()->grab();
+        QCOMPARE(far.data(CLinkTreeModel::AgeImageRole).toInt(), 0);
+        CLinkNode* pFar = view.Model().Link(far);
+        pFar->TouchLastVisit(tNow - 1000);
+        view.scrollTo(top);
+        view.viewport()->grab();
+        view.UpdateAgeImages();
+        view.scrollTo(far);
+        view.viewport()->grab();
+        const int nAged = view.AgeColours().AgeImageIndex(pFar);
+        QVERIFY(nAged >= 70);
+        QCOMPARE(far.data(CLinkTreeModel::AgeImageRole).toInt(), nAged);
+        pFar->TouchLastVisit(tNow);
+        view.scrollTo(top);
+
+        // Expiry on (60 minutes): the next pass knows whether an open link is older.
+        CSettingsStore().WriteProfileInt(Keys::Tracelist::UseLinkExpire, 1);
+        CSettingsStore().WriteProfileInt(Keys::Tracelist::OptionsChanged, 1);
+        view.ReloadChangedOptions();
+        view.UpdateAgeImages();
+        QCOMPARE(view.IsExpiredSeen(), seen && !openBranch ? 1 : 0);
+        if (openBranch) {
+            view.setFocus();
+            view.setCurrentIndex(view.model()->index(1, 0));
+            QTest::keyClick(&view, Qt::Key_Right);
+            QVERIFY(view.isExpanded(view.model()->index(1, 0)));
+            view.UpdateAgeImages();
+            QCOMPARE(view.IsExpiredSeen(), 1);
+        }
+
+        int nAsked = 0;
+        CMessageBox::SetAnswerer([&](const CMessageBox::SMessage&) {
+            ++nAsked;
+            return CMessageBox::SAnswer{QMessageBox::Ok, false};
+        });
+        app.MainFrame()->close();
+        QCOMPARE(nAsked, seen ? 1 : 0);
+        QCOMPARE(SavedUrls(DefaultFile()).contains(oldLink), !seen);
+        QCOMPARE(SavedUrls(DefaultFile()).size(), seen ? 202 : 203);
     }
 
     void expiredLinksAtClosing_data()
