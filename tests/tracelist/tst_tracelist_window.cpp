@@ -787,26 +787,106 @@ private Q_SLOTS:
         QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Prêt"));
     }
 
+    // Enter in the search field goes to the first link that matches, in the tree's order, and
+    // gives the tree the keys; it never opens the link selected before, which the search hides.
+    void enterInSearchField_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("waitForSearch");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("selected"); // empty: the field keeps the keys
+        QTest::newRow("at once") << int(Qt::Key_Return) << 0 << false << "tennis"
+                                 << "http://b.example/tennis";
+        QTest::newRow("once shown") << int(Qt::Key_Return) << 0 << true << "tennis"
+                                    << "http://b.example/tennis";
+        QTest::newRow("keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << "tennis"
+                                << "http://b.example/tennis";
+        QTest::newRow("no match") << int(Qt::Key_Return) << 0 << true << "golf"
+                                  << "";
+        QTest::newRow("no search") << int(Qt::Key_Return) << 0 << false << ""
+                                   << "http://a.example/";
+    }
+
+    void enterInSearchField()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, waitForSearch);
+        QFETCH(QString, text);
+        QFETCH(QString, selected);
+        auto pOwnedHost = std::make_unique<Browser::CFakeBrowserHost>();
+        Browser::CFakeBrowserHost& host = *pOwnedHost;
+        CTracelistApp app(std::move(pOwnedHost));
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+        CMainFrame& frame = *app.MainFrame();
+        CTracelistView& view = frame.View();
+        CLinkTree& tree = *app.Document().GetTree();
+        view.BeginRefill();
+        CLinkNode* pA = Test::Add(tree, nullptr, QStringLiteral("http://a.example/"));
+        CLinkNode* pB = Test::Add(tree, nullptr, QStringLiteral("http://b.example/"));
+        Test::Add(tree, pB, QStringLiteral("http://b.example/tennis"));
+        Test::Add(tree, nullptr, QStringLiteral("http://c.example/tennis"));
+        tree.SetCurrent(pA);
+        view.OnUpdate();
+        QCOMPARE(view.GetSelectedLink(), pA);
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        QLineEdit& field = frame.SearchField();
+        field.setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), &field);
+
+        QTest::keyClicks(&field, text);
+        if (waitForSearch)
+            QTRY_VERIFY(view.Filter().IsSearching());
+        QTest::keyClick(&field, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(host.CreateRequests().isEmpty());
+        QCOMPARE(view.Filter().SearchText(), text);
+        if (selected.isEmpty()) {
+            QCOMPARE(QApplication::focusWidget(), &field);
+            return;
+        }
+        QTRY_COMPARE(QApplication::focusWidget(), &view);
+        QCOMPARE(view.GetSelectedLink()->GetURL(), selected);
+        QVERIFY(view.visualRect(view.currentIndex()).intersects(view.viewport()->rect()));
+        // Enter in the tree then opens it, as ever.
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(host.CreateRequests().size(), 1);
+    }
+
     // While a label is edited the keys are the editor's: Enter ends the edit with the new label
     // as Tab does, and no link command acts on the tree under the editor (the label typed
-    // stays, then Enter ends the edit).
+    // stays, then Enter ends the edit), neither by its key nor clicked in the Link menu.
     void keysWhileEditing_data()
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
-        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
-        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier);
-        QTest::newRow("Ctrl+R") << int(Qt::Key_R) << int(Qt::ControlModifier);
-        QTest::newRow("Alt+Enter") << int(Qt::Key_Return) << int(Qt::AltModifier);
-        QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << int(Qt::ShiftModifier);
-        QTest::newRow("Ctrl+Delete") << int(Qt::Key_Delete) << int(Qt::ControlModifier);
+        QTest::addColumn<int>("menuCommand"); // clicked in the Link menu in place of a key
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << 0;
+        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 0;
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << 0;
+        QTest::newRow("Ctrl+R") << int(Qt::Key_R) << int(Qt::ControlModifier) << 0;
+        QTest::newRow("Alt+Enter") << int(Qt::Key_Return) << int(Qt::AltModifier) << 0;
+        QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << 0;
+        QTest::newRow("Ctrl+Delete") << int(Qt::Key_Delete) << int(Qt::ControlModifier) << 0;
+        QTest::newRow("F2") << int(Qt::Key_F2) << int(Qt::NoModifier) << 0;
+        const std::pair<const char*, int> commands[] = {
+            {"Open Location clicked", CMainFrame::ID_LINK_OPEN},
+            {"Delete Link clicked", CMainFrame::ID_LINK_DELETE},
+            {"Delete Branch clicked", CMainFrame::ID_LINK_DELETE_BRANCH},
+            {"Make Root clicked", CMainFrame::ID_LINK_MAKE_ROOT},
+            {"Rename clicked", CMainFrame::ID_LINK_RENAME},
+            {"Properties clicked", CMainFrame::ID_LINK_PROPERTIES},
+        };
+        for (const auto& [szName, nCommand] : commands)
+            QTest::newRow(szName) << 0 << 0 << nCommand;
     }
 
     void keysWhileEditing()
     {
         QFETCH(int, key);
         QFETCH(int, modifiers);
+        QFETCH(int, menuCommand);
         auto pOwnedHost = std::make_unique<Browser::CFakeBrowserHost>();
         Browser::CFakeBrowserHost& host = *pOwnedHost;
         CTracelistApp app(std::move(pOwnedHost));
@@ -834,7 +914,18 @@ private Q_SLOTS:
         QVERIFY(pEditor);
         QTRY_COMPARE(QApplication::focusWidget(), pEditor);
         QTest::keyClicks(pEditor, QStringLiteral("typed"));
-        QTest::keyClick(pEditor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (menuCommand != 0) {
+            QMenuBar& bar = *frame.menuBar();
+            QAction* pLinkMenu = bar.actions().at(2);
+            QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.actionGeometry(pLinkMenu).center());
+            QMenu& menu = *pLinkMenu->menu();
+            QTRY_VERIFY(menu.isVisible());
+            QTest::mouseClick(&menu, Qt::LeftButton, {},
+                              menu.actionGeometry(frame.Action(menuCommand)).center());
+            QTRY_VERIFY(!menu.isVisible());
+        } else {
+            QTest::keyClick(pEditor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        }
         const auto editing = [&pEditor] { return pEditor && pEditor->isVisible(); };
         if (editing())
             QTest::keyClick(pEditor, Qt::Key_Return);

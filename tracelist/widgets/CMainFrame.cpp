@@ -336,14 +336,58 @@ void CMainFrame::BuildSearchField()
     setTabOrder(m_pSearch, m_pView);
 }
 
+namespace {
+
+// Enter, of the main keys or the keypad, without Alt, Ctrl or Shift.
+bool IsPlainEnter(const QKeyEvent& event)
+{
+    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
+           (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+} // namespace
+
 bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
-    if (pWatched == m_pSearch && pEvent->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(pEvent)->key() == Qt::Key_Escape && !m_pSearch->text().isEmpty()) {
-        m_pSearch->clear();
-        return true;
+    if (pWatched == m_pSearch) {
+        const auto* pKey = static_cast<QKeyEvent*>(pEvent);
+        switch (pEvent->type()) {
+        case QEvent::ShortcutOverride:
+            // Enter is the field's: Open Location would show the selected link, perhaps one the
+            // search is about to hide.
+            if (IsPlainEnter(*pKey)) {
+                pEvent->accept();
+                return true;
+            }
+            break;
+        case QEvent::KeyPress:
+            if (IsPlainEnter(*pKey)) {
+                GoToFirstMatch();
+                return true;
+            }
+            if (pKey->key() == Qt::Key_Escape && !m_pSearch->text().isEmpty()) {
+                m_pSearch->clear();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
     }
     return QMainWindow::eventFilter(pWatched, pEvent);
+}
+
+void CMainFrame::GoToFirstMatch()
+{
+    // The text as typed, without waiting for the pause.
+    ApplySearch();
+    const CLinkFilterModel& filter = m_pView->Filter();
+    CLinkNode* pMatch = filter.IsSearching() ? filter.FirstMatch() : nullptr;
+    if (filter.IsSearching() && !pMatch)
+        return; // nothing to go to: the field keeps the text to be corrected
+    if (pMatch)
+        m_pView->SelectLink(pMatch);
+    m_pView->setFocus(Qt::OtherFocusReason);
 }
 
 void CMainFrame::ApplySearch()

@@ -107,6 +107,9 @@ private:
     void UpdateRecentFiles();
     void BuildSearchField();
     void ApplySearch();
+    // Enter in the search field: the first link that matches is selected and the tree takes
+    // the keys.
+    void GoToFirstMatch();
     void UpdateSearchStatus();
     // Whether the current list may go: saved (Yes), given up (No), or not (Cancel).
     bool SaveModified();

@@ -294,6 +294,9 @@ void CTracelistView::MakeRoot(CLinkNode* pLink)
 
 void CTracelistView::Rename()
 {
+    // No link command acts while a label is edited, from the menu either.
+    if (IsEditingLabel())
+        return;
     const QModelIndex index = currentIndex();
     if (index.isValid())
         edit(index);
@@ -302,7 +305,7 @@ void CTracelistView::Rename()
 
 void CTracelistView::ShowProperties(CLinkNode* pLink)
 {
-    if (!pLink)
+    if (!pLink || IsEditingLabel())
         return;
     CPropertiesDlg dialog(m_pTexts ? *m_pTexts : NoTexts(), m_nLangOffset, this);
     dialog.m_strDescription = pLink->GetDescription();
