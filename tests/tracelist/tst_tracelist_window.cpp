@@ -960,22 +960,40 @@ private Q_SLOTS:
         QCOMPARE(view.model()->rowCount(), 0);
     }
 
-    // A default history file that cannot be read is shown as an empty list with a message, and
-    // closing does not replace it with that empty list.
+    // A default history file that cannot be read is shown as an empty list, and the user is told
+    // once, at start, that it is kept where it is, untouched. Pages browsed meanwhile change
+    // nothing of it: neither the autosave nor the closing writes it, and closing asks nothing.
     void damagedDefaultFileIsKept()
     {
         QCOMPARE(Smallest().size(), 62);
         const QByteArray damaged = Smallest().left(30);
         WriteFile(DefaultFile(), damaged);
-        CTracelistApp app;
-        QTimer::singleShot(200, [] {
-            if (QWidget* pBox = QApplication::activeModalWidget())
-                pBox->close();
+        QStringList messages;
+        CMessageBox::SetAnswerer([&messages](const CMessageBox::SMessage& message) {
+            messages << message.m_strText;
+            return CMessageBox::SAnswer{QMessageBox::Yes, false};
         });
+        const auto shortBound = ShortAutoSave();
+        auto pOwnedHost = std::make_unique<Browser::CFakeBrowserHost>();
+        Browser::CFakeBrowserHost& host = *pOwnedHost;
+        CTracelistApp app(std::move(pOwnedHost));
         QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
-        QTRY_VERIFY(!QApplication::activeModalWidget());
         QVERIFY(app.Document().GetTree()->IsEmpty());
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(
+            messages.first().startsWith(QStringLiteral("Your history file %1 could not be read. It is kept "
+                                                       "there as it is, untouched")
+                                            .arg(QDir::toNativeSeparators(DefaultFile()))),
+            qPrintable(messages.first()));
+
+        const auto pWindow = host.OpenWindow(QStringLiteral("http://a.example/"), QStringLiteral("Page A"));
+        QVERIFY(pWindow->Browse(QStringLiteral("http://b.example/"), QStringLiteral("Page B")));
+        QVERIFY(app.Document().IsModified());
+        QTest::qWait(600);
+        QCOMPARE(ReadFile(DefaultFile()), damaged);
         app.MainFrame()->close();
+        QVERIFY(!app.MainFrame()->isVisible());
+        QCOMPARE(messages.size(), 1);
         QCOMPARE(ReadFile(DefaultFile()), damaged);
     }
 

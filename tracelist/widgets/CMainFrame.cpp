@@ -432,7 +432,9 @@ void CMainFrame::UpdateRecentFiles()
 
 bool CMainFrame::SaveModified()
 {
-    if (!m_doc.IsModified())
+    // A default history that could not be read is kept as it is, and the user was told so at
+    // start: there is nowhere else to put the list (Save and Save As are not the user's then).
+    if (!m_doc.IsModified() || (m_bAutoLoad && !m_doc.IsLoaded()))
         return true;
     const QString strPath = m_doc.GetPathName();
     if (m_bUnattended) {

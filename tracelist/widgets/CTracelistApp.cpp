@@ -149,10 +149,13 @@ bool CTracelistApp::InitInstance(const QStringList& arguments)
     if (bAutoLoad && arguments.size() > 1)
         m_pFrame->statusBar()->showMessage(
             m_texts.LoadString(7040 + m_nLangOffset).arg(QDir::toNativeSeparators(arguments.at(1))));
+    // A default history that cannot be read stays where it is, as it is (nothing writes to it
+    // in this run): the user is told where, once, so that it can be looked after.
     if (!bOpened)
         CMessageBox::Warning(m_pFrame.get(), m_texts.LoadString(101),
-                             m_texts.LoadString(7013 + m_nLangOffset).arg(strOpen) + QStringLiteral("\n\n") +
-                                 m_pDoc->ErrorString());
+                             m_texts.LoadString((bAutoLoad ? 7041 : 7013) + m_nLangOffset)
+                                     .arg(bAutoLoad ? QDir::toNativeSeparators(strOpen) : strOpen) +
+                                 QStringLiteral("\n\n") + m_pDoc->ErrorString());
     return true;
 }
 
