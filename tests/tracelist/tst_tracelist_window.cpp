@@ -145,6 +145,17 @@ private Q_SLOTS:
                                  CMainFrame::ID_FILE_SAVE_AS})
                 QVERIFY(!frame.Action(nCommand)->isEnabled());
             QVERIFY(!frame.Action(CMainFrame::ID_DELETE_ALL_LINKS)->isEnabled());
+            // The default file is the most recent list, shown greyed.
+            QCOMPARE(frame.RecentFiles().Files(), QStringList{DefaultFile()});
+            QCOMPARE(CSettingsStore().GetProfileString(*Keys::RecentFiles::kFiles[0]), DefaultFile());
+            QVERIFY(!frame.Action(CMainFrame::ID_FILE_MRU_FILE1)->isVisible());
+            const QList<QAction*> recent = frame.findChildren<QAction*>();
+            const auto entry = std::find_if(recent.begin(), recent.end(), [](const QAction* pAction) {
+                return pAction->isVisible() && pAction->text().startsWith(u"&1 ");
+            });
+            QVERIFY(entry != recent.end());
+            QVERIFY(!(*entry)->isEnabled());
+            QVERIFY((*entry)->text().endsWith(u"Tracelist.tlg"));
             frame.close();
             // An empty list is saved as the empty forest.
             QCOMPARE(ReadFile(DefaultFile()), QByteArray(4, '\0'));
@@ -706,7 +717,7 @@ private Q_SLOTS:
         QCOMPARE(app.Document().GetTree()->GetLinkCount(), std::size_t(1));
         const QString strMessage = app.MainFrame()->statusBar()->currentMessage();
         QVERIFY2(strMessage.contains(strNamed) && strMessage.contains(words), qPrintable(strMessage));
-        QVERIFY(app.MainFrame()->RecentFiles().Files().isEmpty());
+        QCOMPARE(app.MainFrame()->RecentFiles().Files(), QStringList{DefaultFile()});
     }
 
     // With AutoLoad 1 the default file is the list: no other list is opened, not even dropped.

@@ -574,8 +574,9 @@ void CMainFrame::OnDeleteAllLinks()
     m_pView->BeginRefill();
     m_doc.DeleteAllLinks();
     m_doc.OnNewDocument();
-    if (!strPath.isEmpty())
-        m_doc.OnOpenDocument(strPath);
+    // Opened again, as any list opened, it is the most recent one.
+    if (!strPath.isEmpty() && m_doc.OnOpenDocument(strPath))
+        AddRecentFile(strPath);
     m_pView->OnUpdate();
     UpdateTitle();
 }

@@ -122,8 +122,9 @@ bool CTracelistApp::InitInstance(const QStringList& arguments)
     const bool bOpened = strOpen.isEmpty() ? m_pDoc->OnNewDocument() : m_pDoc->OnOpenDocument(strOpen);
     view.OnUpdate();
     m_pFrame->UpdateTitle();
-    // A list of the user's own, opened by name, is one of the recent lists.
-    if (bOpened && !bAutoLoad && !strOpen.isEmpty())
+    // A list opened is one of the recent lists: the default history too, listed greyed while
+    // it is the list.
+    if (bOpened && !strOpen.isEmpty())
         m_pFrame->AddRecentFile(strOpen);
     // The default history is saved as it grows; a list of the user's own is theirs to save.
     if (bAutoLoad && !m_strDefaultFile.isEmpty()) {
