@@ -232,6 +232,35 @@ private Q_SLOTS:
         }
     }
 
+    // The status bar says "Ready" in the user's language whenever no prompt is shown: at start
+    // and again after a menu item's prompt.
+    void readyAfterPrompts()
+    {
+        SetLanguage(1036);
+        CTracelistApp app;
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+        CMainFrame& frame = *app.MainFrame();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        QStatusBar& status = *frame.statusBar();
+        QCOMPARE(status.currentMessage(), QStringLiteral("Prêt"));
+        for (int nRound = 0; nRound < 2; ++nRound) {
+            QMenuBar& bar = *frame.menuBar();
+            QAction* pFileMenu = bar.actions().at(0);
+            QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.actionGeometry(pFileMenu).center());
+            QMenu& menu = *pFileMenu->menu();
+            QTRY_VERIFY(menu.isVisible());
+            // Up from the top wraps round to Exit, the last item.
+            QTest::keyClick(&menu, Qt::Key_Up);
+            QTRY_COMPARE(status.currentMessage(), frame.Action(CMainFrame::ID_APP_EXIT)->statusTip());
+            QVERIFY(status.currentMessage().startsWith(QStringLiteral("Quitte")));
+            QTest::keyClick(&menu, Qt::Key_Escape);
+            QTest::keyClick(&bar, Qt::Key_Escape);
+            QTRY_VERIFY(!menu.isVisible());
+            QTRY_COMPARE(status.currentMessage(), QStringLiteral("Prêt"));
+        }
+    }
+
     // A link older than the expiry time shows the expired image, one seen just now the newest
     // colour; both are in the view's items.
     void ageImages()

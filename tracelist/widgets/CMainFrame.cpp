@@ -45,7 +45,12 @@ CMainFrame::CMainFrame(CTracelistDoc& doc, const CStringTable& texts, int nLangO
     m_pView->SetDefaultFile(bAutoLoad, strDefaultFile);
     BuildSearchField();
     BuildMenus();
-    statusBar()->showMessage(Text(7010));
+    // "Ready" whenever no prompt is shown: a prompt leaves an empty message behind it.
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& strMessage) {
+        if (strMessage.isEmpty() && !m_strIdleMessage.isEmpty())
+            statusBar()->showMessage(m_strIdleMessage);
+    });
+    ShowIdleMessage(Text(7010));
     m_recentFiles.Load(CSettingsStore());
     UpdateRecentFiles();
     // A list dropped on the window opens.
@@ -400,14 +405,18 @@ void CMainFrame::ApplySearch()
 void CMainFrame::UpdateSearchStatus()
 {
     const CLinkFilterModel& filter = m_pView->Filter();
-    if (!filter.IsSearching()) {
-        statusBar()->showMessage(Text(7010));
-        return;
-    }
-    if (filter.MatchCount() == 0)
-        statusBar()->showMessage(Text(7004).arg(filter.SearchText()));
+    if (!filter.IsSearching())
+        ShowIdleMessage(Text(7010));
+    else if (filter.MatchCount() == 0)
+        ShowIdleMessage(Text(7004).arg(filter.SearchText()));
     else
-        statusBar()->showMessage(Text(7005).arg(filter.ShownCount()).arg(filter.TotalCount()));
+        ShowIdleMessage(Text(7005).arg(filter.ShownCount()).arg(filter.TotalCount()));
+}
+
+void CMainFrame::ShowIdleMessage(const QString& strMessage)
+{
+    m_strIdleMessage = strMessage;
+    statusBar()->showMessage(strMessage);
 }
 
 void CMainFrame::AddRecentFile(const QString& strPath)
