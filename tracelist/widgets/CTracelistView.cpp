@@ -526,6 +526,10 @@ void CTracelistView::ShowModel(QAbstractItemModel* pModel)
             connect(pModel, &QAbstractItemModel::rowsInserted, this, &CTracelistView::NoteRowsOpened),
             connect(pModel, &QAbstractItemModel::rowsMoved, this,
                     [this](const QModelIndex& from, int nFirst, int nLast, const QModelIndex& to, int nRow) {
+                        // Rows that were open already (the children of a deleted open link)
+                        // are under the bound already.
+                        if (IsOpenIndex(from))
+                            return;
                         // Within one list the rows before the old place close up.
                         const int nCount = nLast - nFirst + 1;
                         const int nAt = (from == to && nRow > nFirst) ? nRow - nCount : nRow;
