@@ -354,29 +354,20 @@ bool IsPlainEnter(const QKeyEvent& event)
 
 bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
-    if (pWatched == m_pSearch) {
-        const auto* pKey = static_cast<QKeyEvent*>(pEvent);
-        switch (pEvent->type()) {
-        case QEvent::ShortcutOverride:
+    const QEvent::Type eType = pEvent->type();
+    if (pWatched == m_pSearch && (eType == QEvent::ShortcutOverride || eType == QEvent::KeyPress)) {
+        const auto& key = static_cast<const QKeyEvent&>(*pEvent);
+        if (IsPlainEnter(key)) {
             // Enter is the field's: Open Location would show the selected link, perhaps one the
             // search is about to hide.
-            if (IsPlainEnter(*pKey)) {
-                pEvent->accept();
-                return true;
-            }
-            break;
-        case QEvent::KeyPress:
-            if (IsPlainEnter(*pKey)) {
+            pEvent->accept();
+            if (eType == QEvent::KeyPress)
                 GoToFirstMatch();
-                return true;
-            }
-            if (pKey->key() == Qt::Key_Escape && !m_pSearch->text().isEmpty()) {
-                m_pSearch->clear();
-                return true;
-            }
-            break;
-        default:
-            break;
+            return true;
+        }
+        if (eType == QEvent::KeyPress && key.key() == Qt::Key_Escape && !m_pSearch->text().isEmpty()) {
+            m_pSearch->clear();
+            return true;
         }
     }
     return QMainWindow::eventFilter(pWatched, pEvent);
