@@ -40,6 +40,8 @@ private Q_SLOTS:
     void deleteExpiredLinksClearsCurrent();
     void deleteExpiredLinksThroughCaller();
     void agePassReportsOnlyChanges();
+    void rowComingIntoViewTakesTheLastPassAge();
+    void openExpiryWalksOnlyWhenTheOldestSaysSo();
 };
 
 void CAgeColoursTest::normaliseDecay_data()
@@ -382,6 +384,91 @@ void CAgeColoursTest::agePassReportsOnlyChanges()
     QCOMPARE(pass.UpdateAgeImages(visible), QList<const CLinkNode*>({&young}));
     pass.ForgetAll();
     QCOMPARE(pass.GetShownCount(), 0);
+}
+
+void CAgeColoursTest::rowComingIntoViewTakesTheLastPassAge()
+{
+    // Defaults: 14 s steps. A row shown, then scrolled away while passes run over the others.
+    CFixedClock clock;
+    CAgeColours colours(clock);
+    CAgePass pass(colours);
+    const LinkTime t = clock.m_tNow;
+    CLinkNode onScreen(t);
+    CLinkNode scrolled(t);
+    CLinkNode visited(t - 100);
+    QCOMPARE(pass.ImageInView(&scrolled), 0);
+    QCOMPARE(pass.ImageInView(&visited), 6);
+    const CLinkNode* visible[] = {&onScreen};
+    clock.m_tNow += 100;
+    QCOMPARE(pass.UpdateAgeImages(visible), QList<const CLinkNode*>({&onScreen}));
+    // Back in view it shows what the pass would have given it, not what it showed when it left,
+    // and keeps that until the next pass, however late it is painted.
+    clock.m_tNow += 13;
+    QCOMPARE(pass.ShownImage(&scrolled), 0);
+    QCOMPARE(pass.ImageInView(&scrolled), 6);
+    QCOMPARE(pass.ShownImage(&scrolled), 6);
+    // A link given an image since the pass (a visit) keeps it.
+    visited.TouchLastVisit(clock.m_tNow);
+    QCOMPARE(pass.ImageNow(&visited), 0);
+    QCOMPARE(pass.ImageInView(&visited), 0);
+    // A refill ages every item to its own time.
+    clock.m_tNow += 1;
+    pass.ForgetAll();
+    QCOMPARE(pass.ImageInView(&scrolled), 7);
+    QCOMPARE(pass.ImageInView(nullptr), 0);
+}
+
+void CAgeColoursTest::openExpiryWalksOnlyWhenTheOldestSaysSo()
+{
+    CFixedClock clock;
+    CAgeColours colours(clock);
+    colours.SetExpiry(1, 10);
+    CAgePass pass(colours);
+    const LinkTime t = clock.m_tNow;
+    // The truth, as the view would find it by walking the open links.
+    LinkTime tOpenOldest = t - 300;
+    const auto walk = [&] { return tOpenOldest; };
+
+    // Nothing known yet: the first check walks, later ones do not.
+    pass.CheckOpenExpiry(walk);
+    QCOMPARE(pass.GetOpenWalkCount(), 1);
+    for (int i = 0; i < 5; ++i)
+        pass.CheckOpenExpiry(walk);
+    QCOMPARE(pass.GetOpenWalkCount(), 1);
+    QVERIFY(pass.WantsOpenedLinks());
+
+    // The oldest open link is visited (or closed away, or deleted): the bound is left too old,
+    // and only when it says "expired" is the truth looked for once.
+    tOpenOldest = t;
+    clock.m_tNow += 300;
+    pass.CheckOpenExpiry(walk);
+    QCOMPARE(pass.GetOpenWalkCount(), 2);
+    QCOMPARE(colours.IsExpiredSeen(), 0);
+    pass.CheckOpenExpiry(walk);
+    QCOMPARE(pass.GetOpenWalkCount(), 2);
+
+    // A branch opened with an old link lowers the bound; the next check finds it expired.
+    pass.OpenedLinks(t - 1000);
+    tOpenOldest = t - 1000;
+    pass.CheckOpenExpiry(walk);
+    QCOMPARE(pass.GetOpenWalkCount(), 3);
+    QCOMPARE(colours.IsExpiredSeen(), 1);
+    QVERIFY(!pass.WantsOpenedLinks());
+    // Seen stays seen: no more walks.
+    pass.CheckOpenExpiry(walk);
+    QCOMPARE(pass.GetOpenWalkCount(), 3);
+
+    // Without expiry nothing is walked; a forgotten bound is walked for at the next check.
+    colours.SetExpiredSeen(0);
+    colours.SetExpiry(0, 10);
+    pass.ForgetOpenLinks();
+    pass.CheckOpenExpiry(walk);
+    QCOMPARE(pass.GetOpenWalkCount(), 3);
+    colours.SetExpiry(1, 10);
+    pass.OpenedLinks(t - 5000); // unknown stays unknown
+    pass.CheckOpenExpiry(walk);
+    QCOMPARE(pass.GetOpenWalkCount(), 4);
+    QCOMPARE(colours.IsExpiredSeen(), 1);
 }
 
 TWINORA_TEST_GUILESS_MAIN(CAgeColoursTest)

@@ -91,6 +91,47 @@ private Q_SLOTS:
         QCOMPARE(f.Shape(), QStringLiteral("a(b)"));
     }
 
+    // F2 and Enter rename a link: while labels are descriptions the description becomes the text
+    // typed; while they show nothing the item shows the text typed until the tree is refilled,
+    // and the link keeps its texts. The document is modified either way.
+    void rename_data()
+    {
+        QTest::addColumn<int>("pageDesc");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("labelAfterRefill");
+        QTest::newRow("descriptions") << 1 << "typed"
+                                      << "typed";
+        QTest::newRow("labels show nothing") << 2 << "b"
+                                             << "";
+    }
+
+    void rename()
+    {
+        QFETCH(int, pageDesc);
+        QFETCH(QString, description);
+        QFETCH(QString, labelAfterRefill);
+        CSettingsStore().WriteProfileInt(Keys::Tracelist::PageDesc, pageDesc);
+        CFixture f(QStringLiteral("a(b)"));
+        CLinkNode* pB = f.Link(QStringLiteral("b"));
+        pB->SetDescription(QStringLiteral("b"));
+        f.view.SelectLink(pB);
+        f.view.setFocus();
+        QTest::keyClick(&f.view, Qt::Key_F2);
+        QLineEdit* pEditor = f.view.viewport()->findChild<QLineEdit*>();
+        QVERIFY(pEditor);
+        pEditor->selectAll();
+        QTest::keyClicks(pEditor, QStringLiteral("typed"));
+        QTest::keyClick(pEditor, Qt::Key_Return);
+        QTRY_VERIFY(!f.view.IsEditingLabel());
+        QVERIFY(f.doc.IsModified());
+        QCOMPARE(pB->GetDescription(), description);
+        QCOMPARE(pB->GetURL(), QStringLiteral("b"));
+        QCOMPARE(f.view.ShownIndex(pB).data().toString(), QStringLiteral("typed"));
+        f.view.BeginRefill();
+        f.view.OnUpdate();
+        QCOMPARE(f.view.ShownIndex(pB).data().toString(), labelAfterRefill);
+    }
+
     void properties_data()
     {
         QTest::addColumn<int>("pageDesc");

@@ -60,7 +60,7 @@ public:
     }
 
     // ILinkCommandsView
-    bool IsEditingLabel() const override { return false; }
+    bool IsEditingLabel() const override { return m_bEditing; }
     void MarkDeleting() override {}
     void ShowCurrentLink(const CLinkNode* pLink) override { m_pSelected = pLink; }
     void ForgetLinks(const CLinkNode*, bool) override {}
@@ -68,6 +68,7 @@ public:
     void SaveAfterVisit() override { ++m_nSaves; }
 
     CLinkCommands* m_pCommands = nullptr;
+    bool m_bEditing = false;
     const CLinkNode* m_pSelected = nullptr;
     const CLinkNode* m_pVisited = nullptr;
     int m_nSaves = 0;
@@ -255,6 +256,26 @@ private Q_SLOTS:
     // A link whose window is open is shown there, unless the window is busy or already on its
     // way somewhere: then nothing changes but the watcher's link (which a navigation in progress
     // keeps too). Shown, it is one visit more, visited now, current, and saved.
+    // While a label is edited no command changes the forest, the windows or the document: one
+    // clicked in the menu would otherwise act under the editor.
+    void nothingWhileEditing()
+    {
+        Browser::CFakeBrowserHost host;
+        CFixture f(QStringLiteral("p(l(c)) r"), &host);
+        f.view.m_bEditing = true;
+        f.commands.DeleteLink(f.Link(QStringLiteral("l")), false);
+        f.commands.DeleteLink(f.Link(QStringLiteral("l")), true);
+        f.commands.MakeRoot(f.Link(QStringLiteral("c")));
+        f.commands.OpenLocation(f.Link(QStringLiteral("l")));
+        QCOMPARE(f.Shape(), QStringLiteral("p(l(c)) r"));
+        QVERIFY(!f.doc.IsModified());
+        QVERIFY(host.CreateRequests().isEmpty());
+        QVERIFY(f.watching.IsPollTimerActive());
+        f.view.m_bEditing = false;
+        f.commands.MakeRoot(f.Link(QStringLiteral("c")));
+        QCOMPARE(f.Shape(), QStringLiteral("p(l) r c"));
+    }
+
     void openLocationInItsWindow()
     {
         QFETCH(bool, busy);

@@ -146,6 +146,20 @@ private Q_SLOTS:
         model.SetPageDesc(0);
         QVERIFY(model.setData(model.IndexOf(pA), QStringLiteral("http://renamed/")));
         QCOMPARE(pA->GetURL(), QStringLiteral("http://renamed/"));
+        // Labels that show nothing take the text typed, until the tree is refilled; the link
+        // keeps its texts.
+        model.SetPageDesc(2);
+        QCOMPARE(model.IndexOf(pA).data(Qt::EditRole).toString(), QString());
+        QVERIFY(!model.setData(model.IndexOf(pA), QString()));
+        QVERIFY(model.setData(model.IndexOf(pA), QStringLiteral("Typed label")));
+        QCOMPARE(edited.count(), 3);
+        QCOMPARE(model.IndexOf(pA).data().toString(), QStringLiteral("Typed label"));
+        QCOMPARE(model.IndexOf(pA).data(Qt::EditRole).toString(), QStringLiteral("Typed label"));
+        QCOMPARE(pA->GetURL(), QStringLiteral("http://renamed/"));
+        QCOMPARE(pA->GetDescription(), QStringLiteral("My page"));
+        model.BeginReset();
+        model.EndReset();
+        QCOMPARE(model.IndexOf(pA).data().toString(), QString());
     }
 };
 

@@ -12,6 +12,7 @@
 #include "tracelist/core/document/CTracelistDoc.h"
 #include "tracelist/core/forest/CLinkTree.h"
 #include "tracelist/core/history/CHistoryReader.h"
+#include "tracelist/core/history/CHistoryWriter.h"
 #include "tracelist/core/models/CLinkFilterModel.h"
 #include "tracelist/core/models/CLinkTreeModel.h"
 #include "tracelist/widgets/CMainFrame.h"
@@ -144,6 +145,17 @@ private Q_SLOTS:
                                  CMainFrame::ID_FILE_SAVE_AS})
                 QVERIFY(!frame.Action(nCommand)->isEnabled());
             QVERIFY(!frame.Action(CMainFrame::ID_DELETE_ALL_LINKS)->isEnabled());
+            // The default file is the most recent list, shown greyed.
+            QCOMPARE(frame.RecentFiles().Files(), QStringList{DefaultFile()});
+            QCOMPARE(CSettingsStore().GetProfileString(*Keys::RecentFiles::kFiles[0]), DefaultFile());
+            QVERIFY(!frame.Action(CMainFrame::ID_FILE_MRU_FILE1)->isVisible());
+            const QList<QAction*> recent = frame.findChildren<QAction*>();
+            const auto entry = std::find_if(recent.begin(), recent.end(), [](const QAction* pAction) {
+                return pAction->isVisible() && pAction->text().startsWith(u"&1 ");
+            });
+            QVERIFY(entry != recent.end());
+            QVERIFY(!(*entry)->isEnabled());
+            QVERIFY((*entry)->text().endsWith(u"Tracelist.tlg"));
             frame.close();
             // An empty list is saved as the empty forest.
             QCOMPARE(ReadFile(DefaultFile()), QByteArray(4, '\0'));
@@ -220,6 +232,35 @@ private Q_SLOTS:
         }
     }
 
+    // The status bar says "Ready" in the user's language whenever no prompt is shown: at start
+    // and again after a menu item's prompt.
+    void readyAfterPrompts()
+    {
+        SetLanguage(1036);
+        CTracelistApp app;
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+        CMainFrame& frame = *app.MainFrame();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        QStatusBar& status = *frame.statusBar();
+        QCOMPARE(status.currentMessage(), QStringLiteral("Prêt"));
+        for (int nRound = 0; nRound < 2; ++nRound) {
+            QMenuBar& bar = *frame.menuBar();
+            QAction* pFileMenu = bar.actions().at(0);
+            QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.actionGeometry(pFileMenu).center());
+            QMenu& menu = *pFileMenu->menu();
+            QTRY_VERIFY(menu.isVisible());
+            // Up from the top wraps round to Exit, the last item.
+            QTest::keyClick(&menu, Qt::Key_Up);
+            QTRY_COMPARE(status.currentMessage(), frame.Action(CMainFrame::ID_APP_EXIT)->statusTip());
+            QVERIFY(status.currentMessage().startsWith(QStringLiteral("Quitte")));
+            QTest::keyClick(&menu, Qt::Key_Escape);
+            QTest::keyClick(&bar, Qt::Key_Escape);
+            QTRY_VERIFY(!menu.isVisible());
+            QTRY_COMPARE(status.currentMessage(), QStringLiteral("Prêt"));
+        }
+    }
+
     // A link older than the expiry time shows the expired image, one seen just now the newest
     // colour; both are in the view's items.
     void ageImages()
@@ -248,6 +289,97 @@ private Q_SLOTS:
                 bRed = shot.pixelColor(x, y) == QColor(255, 0, 0);
         }
         QVERIFY2(bRed, "no newest-colour square in the item");
+    }
+
+    // Every open item is aged, on screen or scrolled away: a row scrolled back into view shows
+    // its age as of the last pass at once, and an open link that expired off screen is seen, so
+    // closing asks about it and deletes it. A link in a closed branch counts once it is opened.
+    void ageingBeyondTheScreen_data()
+    {
+        QTest::addColumn<QString>("oldLink");
+        QTest::addColumn<bool>("openBranch"); // the user opens the closed branch after the pass
+        QTest::addColumn<bool>("seen");
+        QTest::newRow("scrolled away") << "http://a/150" << false << true;
+        QTest::newRow("closed branch") << "http://z/old" << false << false;
+        QTest::newRow("branch opened later") << "http://z/old" << true << true;
+    }
+
+    void ageingBeyondTheScreen()
+    {
+        QFETCH(QString, oldLink);
+        QFETCH(bool, openBranch);
+        QFETCH(bool, seen);
+        // Expiry off at start; the options editor switches it on later.
+        CSettingsStore().WriteProfileInt(Keys::Tracelist::UseLinkExpire, 0);
+        CSettingsStore().WriteProfileInt(Keys::Tracelist::ExpireTime, 60);
+        const LinkTime tNow = CurrentLinkTime();
+        {
+            CLinkTree forest;
+            CLinkNode* pRoot = Test::Add(forest, nullptr, QStringLiteral("http://a/"), tNow);
+            pRoot->SetExpanded(true);
+            for (int i = 0; i < 200; ++i) {
+                const QString strUrl = QStringLiteral("http://a/%1").arg(i);
+                Test::Add(forest, pRoot, strUrl, strUrl == oldLink ? tNow - 7200 : tNow);
+            }
+            CLinkNode* pClosed = Test::Add(forest, nullptr, QStringLiteral("http://z/"), tNow);
+            pClosed->SetExpanded(false);
+            Test::Add(forest, pClosed, QStringLiteral("http://z/old"),
+                      oldLink == u"http://z/old" ? tNow - 7200 : tNow);
+            forest.SetCurrent(pRoot);
+            QVERIFY(CHistoryWriter().WriteFile(DefaultFile(), forest));
+        }
+        CTracelistApp app(std::make_unique<Browser::CFakeBrowserHost>());
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+        CTracelistView& view = app.MainFrame()->View();
+        QVERIFY(QTest::qWaitForWindowExposed(app.MainFrame()));
+        QVERIFY(!view.IsExpiredSeen());
+        const QModelIndex root = view.model()->index(0, 0);
+        const QModelIndex far = view.model()->index(199, 0, root);
+        const QModelIndex top = view.model()->index(0, 0, root);
+        QVERIFY(!view.viewport()->rect().intersects(view.visualRect(far)));
+
+        // A row is painted, scrolled away, and ages meanwhile (its last visit moves back a
+        // thousand seconds: 71 steps of 14 s); a pass runs over the rows on screen then.
+        view.scrollTo(far);
+        view.viewport()->grab();
+        QCOMPARE(far.data(CLinkTreeModel::AgeImageRole).toInt(), 0);
+        CLinkNode* pFar = view.Model().Link(far);
+        pFar->TouchLastVisit(tNow - 1000);
+        view.scrollTo(top);
+        view.viewport()->grab();
+        view.UpdateAgeImages();
+        view.scrollTo(far);
+        view.viewport()->grab();
+        const int nAged = view.AgeColours().AgeImageIndex(pFar);
+        QVERIFY(nAged >= 70);
+        QCOMPARE(far.data(CLinkTreeModel::AgeImageRole).toInt(), nAged);
+        pFar->TouchLastVisit(tNow);
+        view.scrollTo(top);
+
+        // Expiry on (60 minutes): the next pass knows whether an open link is older.
+        CSettingsStore().WriteProfileInt(Keys::Tracelist::UseLinkExpire, 1);
+        CSettingsStore().WriteProfileInt(Keys::Tracelist::OptionsChanged, 1);
+        view.ReloadChangedOptions();
+        view.UpdateAgeImages();
+        QCOMPARE(view.IsExpiredSeen(), seen && !openBranch ? 1 : 0);
+        if (openBranch) {
+            view.setFocus();
+            view.setCurrentIndex(view.model()->index(1, 0));
+            QTest::keyClick(&view, Qt::Key_Right);
+            QVERIFY(view.isExpanded(view.model()->index(1, 0)));
+            view.UpdateAgeImages();
+            QCOMPARE(view.IsExpiredSeen(), 1);
+        }
+
+        int nAsked = 0;
+        CMessageBox::SetAnswerer([&](const CMessageBox::SMessage&) {
+            ++nAsked;
+            return CMessageBox::SAnswer{QMessageBox::Ok, false};
+        });
+        app.MainFrame()->close();
+        QCOMPARE(nAsked, seen ? 1 : 0);
+        QCOMPARE(SavedUrls(DefaultFile()).contains(oldLink), !seen);
+        QCOMPARE(SavedUrls(DefaultFile()).size(), seen ? 202 : 203);
     }
 
     void expiredLinksAtClosing_data()
@@ -614,7 +746,7 @@ private Q_SLOTS:
         QCOMPARE(app.Document().GetTree()->GetLinkCount(), std::size_t(1));
         const QString strMessage = app.MainFrame()->statusBar()->currentMessage();
         QVERIFY2(strMessage.contains(strNamed) && strMessage.contains(words), qPrintable(strMessage));
-        QVERIFY(app.MainFrame()->RecentFiles().Files().isEmpty());
+        QCOMPARE(app.MainFrame()->RecentFiles().Files(), QStringList{DefaultFile()});
     }
 
     // With AutoLoad 1 the default file is the list: no other list is opened, not even dropped.
@@ -695,26 +827,106 @@ private Q_SLOTS:
         QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Prêt"));
     }
 
+    // Enter in the search field goes to the first link that matches, in the tree's order, and
+    // gives the tree the keys; it never opens the link selected before, which the search hides.
+    void enterInSearchField_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("waitForSearch");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("selected"); // empty: the field keeps the keys
+        QTest::newRow("at once") << int(Qt::Key_Return) << 0 << false << "tennis"
+                                 << "http://b.example/tennis";
+        QTest::newRow("once shown") << int(Qt::Key_Return) << 0 << true << "tennis"
+                                    << "http://b.example/tennis";
+        QTest::newRow("keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << "tennis"
+                                << "http://b.example/tennis";
+        QTest::newRow("no match") << int(Qt::Key_Return) << 0 << true << "golf"
+                                  << "";
+        QTest::newRow("no search") << int(Qt::Key_Return) << 0 << false << ""
+                                   << "http://a.example/";
+    }
+
+    void enterInSearchField()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, waitForSearch);
+        QFETCH(QString, text);
+        QFETCH(QString, selected);
+        auto pOwnedHost = std::make_unique<Browser::CFakeBrowserHost>();
+        Browser::CFakeBrowserHost& host = *pOwnedHost;
+        CTracelistApp app(std::move(pOwnedHost));
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+        CMainFrame& frame = *app.MainFrame();
+        CTracelistView& view = frame.View();
+        CLinkTree& tree = *app.Document().GetTree();
+        view.BeginRefill();
+        CLinkNode* pA = Test::Add(tree, nullptr, QStringLiteral("http://a.example/"));
+        CLinkNode* pB = Test::Add(tree, nullptr, QStringLiteral("http://b.example/"));
+        Test::Add(tree, pB, QStringLiteral("http://b.example/tennis"));
+        Test::Add(tree, nullptr, QStringLiteral("http://c.example/tennis"));
+        tree.SetCurrent(pA);
+        view.OnUpdate();
+        QCOMPARE(view.GetSelectedLink(), pA);
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        QLineEdit& field = frame.SearchField();
+        field.setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), &field);
+
+        QTest::keyClicks(&field, text);
+        if (waitForSearch)
+            QTRY_VERIFY(view.Filter().IsSearching());
+        QTest::keyClick(&field, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(host.CreateRequests().isEmpty());
+        QCOMPARE(view.Filter().SearchText(), text);
+        if (selected.isEmpty()) {
+            QCOMPARE(QApplication::focusWidget(), &field);
+            return;
+        }
+        QTRY_COMPARE(QApplication::focusWidget(), &view);
+        QCOMPARE(view.GetSelectedLink()->GetURL(), selected);
+        QVERIFY(view.visualRect(view.currentIndex()).intersects(view.viewport()->rect()));
+        // Enter in the tree then opens it, as ever.
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(host.CreateRequests().size(), 1);
+    }
+
     // While a label is edited the keys are the editor's: Enter ends the edit with the new label
     // as Tab does, and no link command acts on the tree under the editor (the label typed
-    // stays, then Enter ends the edit).
+    // stays, then Enter ends the edit), neither by its key nor clicked in the Link menu.
     void keysWhileEditing_data()
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
-        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
-        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier);
-        QTest::newRow("Ctrl+R") << int(Qt::Key_R) << int(Qt::ControlModifier);
-        QTest::newRow("Alt+Enter") << int(Qt::Key_Return) << int(Qt::AltModifier);
-        QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << int(Qt::ShiftModifier);
-        QTest::newRow("Ctrl+Delete") << int(Qt::Key_Delete) << int(Qt::ControlModifier);
+        QTest::addColumn<int>("menuCommand"); // clicked in the Link menu in place of a key
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << 0;
+        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 0;
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << 0;
+        QTest::newRow("Ctrl+R") << int(Qt::Key_R) << int(Qt::ControlModifier) << 0;
+        QTest::newRow("Alt+Enter") << int(Qt::Key_Return) << int(Qt::AltModifier) << 0;
+        QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << 0;
+        QTest::newRow("Ctrl+Delete") << int(Qt::Key_Delete) << int(Qt::ControlModifier) << 0;
+        QTest::newRow("F2") << int(Qt::Key_F2) << int(Qt::NoModifier) << 0;
+        const std::pair<const char*, int> commands[] = {
+            {"Open Location clicked", CMainFrame::ID_LINK_OPEN},
+            {"Delete Link clicked", CMainFrame::ID_LINK_DELETE},
+            {"Delete Branch clicked", CMainFrame::ID_LINK_DELETE_BRANCH},
+            {"Make Root clicked", CMainFrame::ID_LINK_MAKE_ROOT},
+            {"Rename clicked", CMainFrame::ID_LINK_RENAME},
+            {"Properties clicked", CMainFrame::ID_LINK_PROPERTIES},
+        };
+        for (const auto& [szName, nCommand] : commands)
+            QTest::newRow(szName) << 0 << 0 << nCommand;
     }
 
     void keysWhileEditing()
     {
         QFETCH(int, key);
         QFETCH(int, modifiers);
+        QFETCH(int, menuCommand);
         auto pOwnedHost = std::make_unique<Browser::CFakeBrowserHost>();
         Browser::CFakeBrowserHost& host = *pOwnedHost;
         CTracelistApp app(std::move(pOwnedHost));
@@ -742,7 +954,18 @@ private Q_SLOTS:
         QVERIFY(pEditor);
         QTRY_COMPARE(QApplication::focusWidget(), pEditor);
         QTest::keyClicks(pEditor, QStringLiteral("typed"));
-        QTest::keyClick(pEditor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (menuCommand != 0) {
+            QMenuBar& bar = *frame.menuBar();
+            QAction* pLinkMenu = bar.actions().at(2);
+            QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.actionGeometry(pLinkMenu).center());
+            QMenu& menu = *pLinkMenu->menu();
+            QTRY_VERIFY(menu.isVisible());
+            QTest::mouseClick(&menu, Qt::LeftButton, {},
+                              menu.actionGeometry(frame.Action(menuCommand)).center());
+            QTRY_VERIFY(!menu.isVisible());
+        } else {
+            QTest::keyClick(pEditor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        }
         const auto editing = [&pEditor] { return pEditor && pEditor->isVisible(); };
         if (editing())
             QTest::keyClick(pEditor, Qt::Key_Return);
@@ -777,22 +1000,40 @@ private Q_SLOTS:
         QCOMPARE(view.model()->rowCount(), 0);
     }
 
-    // A default history file that cannot be read is shown as an empty list with a message, and
-    // closing does not replace it with that empty list.
+    // A default history file that cannot be read is shown as an empty list, and the user is told
+    // once, at start, that it is kept where it is, untouched. Pages browsed meanwhile change
+    // nothing of it: neither the autosave nor the closing writes it, and closing asks nothing.
     void damagedDefaultFileIsKept()
     {
         QCOMPARE(Smallest().size(), 62);
         const QByteArray damaged = Smallest().left(30);
         WriteFile(DefaultFile(), damaged);
-        CTracelistApp app;
-        QTimer::singleShot(200, [] {
-            if (QWidget* pBox = QApplication::activeModalWidget())
-                pBox->close();
+        QStringList messages;
+        CMessageBox::SetAnswerer([&messages](const CMessageBox::SMessage& message) {
+            messages << message.m_strText;
+            return CMessageBox::SAnswer{QMessageBox::Yes, false};
         });
+        const auto shortBound = ShortAutoSave();
+        auto pOwnedHost = std::make_unique<Browser::CFakeBrowserHost>();
+        Browser::CFakeBrowserHost& host = *pOwnedHost;
+        CTracelistApp app(std::move(pOwnedHost));
         QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
-        QTRY_VERIFY(!QApplication::activeModalWidget());
         QVERIFY(app.Document().GetTree()->IsEmpty());
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(
+            messages.first().startsWith(QStringLiteral("Your history file %1 could not be read. It is kept "
+                                                       "there as it is, untouched")
+                                            .arg(QDir::toNativeSeparators(DefaultFile()))),
+            qPrintable(messages.first()));
+
+        const auto pWindow = host.OpenWindow(QStringLiteral("http://a.example/"), QStringLiteral("Page A"));
+        QVERIFY(pWindow->Browse(QStringLiteral("http://b.example/"), QStringLiteral("Page B")));
+        QVERIFY(app.Document().IsModified());
+        QTest::qWait(600);
+        QCOMPARE(ReadFile(DefaultFile()), damaged);
         app.MainFrame()->close();
+        QVERIFY(!app.MainFrame()->isVisible());
+        QCOMPARE(messages.size(), 1);
         QCOMPARE(ReadFile(DefaultFile()), damaged);
     }
 

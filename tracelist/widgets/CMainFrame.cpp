@@ -45,7 +45,12 @@ CMainFrame::CMainFrame(CTracelistDoc& doc, const CStringTable& texts, int nLangO
     m_pView->SetDefaultFile(bAutoLoad, strDefaultFile);
     BuildSearchField();
     BuildMenus();
-    statusBar()->showMessage(Text(7010));
+    // "Ready" whenever no prompt is shown: a prompt leaves an empty message behind it.
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& strMessage) {
+        if (strMessage.isEmpty() && !m_strIdleMessage.isEmpty())
+            statusBar()->showMessage(m_strIdleMessage);
+    });
+    ShowIdleMessage(Text(7010));
     m_recentFiles.Load(CSettingsStore());
     UpdateRecentFiles();
     // A list dropped on the window opens.
@@ -336,14 +341,49 @@ void CMainFrame::BuildSearchField()
     setTabOrder(m_pSearch, m_pView);
 }
 
+namespace {
+
+// Enter, of the main keys or the keypad, without Alt, Ctrl or Shift.
+bool IsPlainEnter(const QKeyEvent& event)
+{
+    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
+           (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+} // namespace
+
 bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
-    if (pWatched == m_pSearch && pEvent->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(pEvent)->key() == Qt::Key_Escape && !m_pSearch->text().isEmpty()) {
-        m_pSearch->clear();
-        return true;
+    const QEvent::Type eType = pEvent->type();
+    if (pWatched == m_pSearch && (eType == QEvent::ShortcutOverride || eType == QEvent::KeyPress)) {
+        const auto& key = static_cast<const QKeyEvent&>(*pEvent);
+        if (IsPlainEnter(key)) {
+            // Enter is the field's: Open Location would show the selected link, perhaps one the
+            // search is about to hide.
+            pEvent->accept();
+            if (eType == QEvent::KeyPress)
+                GoToFirstMatch();
+            return true;
+        }
+        if (eType == QEvent::KeyPress && key.key() == Qt::Key_Escape && !m_pSearch->text().isEmpty()) {
+            m_pSearch->clear();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(pWatched, pEvent);
+}
+
+void CMainFrame::GoToFirstMatch()
+{
+    // The text as typed, without waiting for the pause.
+    ApplySearch();
+    const CLinkFilterModel& filter = m_pView->Filter();
+    CLinkNode* pMatch = filter.IsSearching() ? filter.FirstMatch() : nullptr;
+    if (filter.IsSearching() && !pMatch)
+        return; // nothing to go to: the field keeps the text to be corrected
+    if (pMatch)
+        m_pView->SelectLink(pMatch);
+    m_pView->setFocus(Qt::OtherFocusReason);
 }
 
 void CMainFrame::ApplySearch()
@@ -356,14 +396,18 @@ void CMainFrame::ApplySearch()
 void CMainFrame::UpdateSearchStatus()
 {
     const CLinkFilterModel& filter = m_pView->Filter();
-    if (!filter.IsSearching()) {
-        statusBar()->showMessage(Text(7010));
-        return;
-    }
-    if (filter.MatchCount() == 0)
-        statusBar()->showMessage(Text(7004).arg(filter.SearchText()));
+    if (!filter.IsSearching())
+        ShowIdleMessage(Text(7010));
+    else if (filter.MatchCount() == 0)
+        ShowIdleMessage(Text(7004).arg(filter.SearchText()));
     else
-        statusBar()->showMessage(Text(7005).arg(filter.ShownCount()).arg(filter.TotalCount()));
+        ShowIdleMessage(Text(7005).arg(filter.ShownCount()).arg(filter.TotalCount()));
+}
+
+void CMainFrame::ShowIdleMessage(const QString& strMessage)
+{
+    m_strIdleMessage = strMessage;
+    statusBar()->showMessage(strMessage);
 }
 
 void CMainFrame::AddRecentFile(const QString& strPath)
@@ -388,7 +432,9 @@ void CMainFrame::UpdateRecentFiles()
 
 bool CMainFrame::SaveModified()
 {
-    if (!m_doc.IsModified())
+    // A default history that could not be read is kept as it is, and the user was told so at
+    // start: there is nowhere else to put the list (Save and Save As are not the user's then).
+    if (!m_doc.IsModified() || (m_bAutoLoad && !m_doc.IsLoaded()))
         return true;
     const QString strPath = m_doc.GetPathName();
     if (m_bUnattended) {
@@ -528,8 +574,9 @@ void CMainFrame::OnDeleteAllLinks()
     m_pView->BeginRefill();
     m_doc.DeleteAllLinks();
     m_doc.OnNewDocument();
-    if (!strPath.isEmpty())
-        m_doc.OnOpenDocument(strPath);
+    // Opened again, as any list opened, it is the most recent one.
+    if (!strPath.isEmpty() && m_doc.OnOpenDocument(strPath))
+        AddRecentFile(strPath);
     m_pView->OnUpdate();
     UpdateTitle();
 }

@@ -107,7 +107,12 @@ private:
     void UpdateRecentFiles();
     void BuildSearchField();
     void ApplySearch();
+    // Enter in the search field: the first link that matches is selected and the tree takes
+    // the keys.
+    void GoToFirstMatch();
     void UpdateSearchStatus();
+    // What the status bar shows whenever no prompt is: "Ready", or the search's counts.
+    void ShowIdleMessage(const QString& strMessage);
     // Whether the current list may go: saved (Yes), given up (No), or not (Cancel).
     bool SaveModified();
     static QString DroppedList(const QMimeData* pData);
@@ -144,6 +149,7 @@ private:
     CTracelistView* m_pView = nullptr;
     QLineEdit* m_pSearch = nullptr;
     QTimer* m_pSearchDelay = nullptr;
+    QString m_strIdleMessage;
     QToolBar* m_pToolBar = nullptr;
     QMenu* m_pContextMenu = nullptr;
     QHash<int, QAction*> m_actions;

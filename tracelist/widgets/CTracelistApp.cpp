@@ -122,8 +122,9 @@ bool CTracelistApp::InitInstance(const QStringList& arguments)
     const bool bOpened = strOpen.isEmpty() ? m_pDoc->OnNewDocument() : m_pDoc->OnOpenDocument(strOpen);
     view.OnUpdate();
     m_pFrame->UpdateTitle();
-    // A list of the user's own, opened by name, is one of the recent lists.
-    if (bOpened && !bAutoLoad && !strOpen.isEmpty())
+    // A list opened is one of the recent lists: the default history too, listed greyed while
+    // it is the list.
+    if (bOpened && !strOpen.isEmpty())
         m_pFrame->AddRecentFile(strOpen);
     // The default history is saved as it grows; a list of the user's own is theirs to save.
     if (bAutoLoad && !m_strDefaultFile.isEmpty()) {
@@ -149,10 +150,13 @@ bool CTracelistApp::InitInstance(const QStringList& arguments)
     if (bAutoLoad && arguments.size() > 1)
         m_pFrame->statusBar()->showMessage(
             m_texts.LoadString(7040 + m_nLangOffset).arg(QDir::toNativeSeparators(arguments.at(1))));
+    // A default history that cannot be read stays where it is, as it is (nothing writes to it
+    // in this run): the user is told where, once, so that it can be looked after.
     if (!bOpened)
         CMessageBox::Warning(m_pFrame.get(), m_texts.LoadString(101),
-                             m_texts.LoadString(7013 + m_nLangOffset).arg(strOpen) + QStringLiteral("\n\n") +
-                                 m_pDoc->ErrorString());
+                             m_texts.LoadString((bAutoLoad ? 7041 : 7013) + m_nLangOffset)
+                                     .arg(bAutoLoad ? QDir::toNativeSeparators(strOpen) : strOpen) +
+                                 QStringLiteral("\n\n") + m_pDoc->ErrorString());
     return true;
 }
 

@@ -23,6 +23,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace Twinora::Tracelist {
@@ -60,7 +62,8 @@ protected:
         QStyledItemDelegate::initStyleOption(pOption, index);
         if (index.data(CLinkTreeModel::IsRootRole).toBool())
             pOption->font.setBold(true);
-        const QIcon icon = m_images.Icon(index.data(CLinkTreeModel::AgeImageRole).toInt());
+        // An item is aged when it comes into view, as the last pass would have aged it.
+        const QIcon icon = m_images.Icon(m_view.ImageInView(index));
         if (!icon.isNull()) {
             pOption->icon = icon;
             pOption->decorationSize = QSize(16, 16);
@@ -179,6 +182,75 @@ void CTracelistView::UpdateAgeImages()
         visible.push_back(m_pModel->Link(index));
     }
     m_pModel->AgesChanged(m_pAgePass->UpdateAgeImages(visible));
+    // The rows scrolled away are aged too, so an open link that expired there counts as seen.
+    m_pAgePass->CheckOpenExpiry([this] { return OldestOpenLastVisit({}); });
+}
+
+int CTracelistView::ImageInView(const QModelIndex& index) const
+{
+    return m_pAgePass->ImageInView(m_pModel->Link(index));
+}
+
+bool CTracelistView::IsOpenIndex(const QModelIndex& index) const
+{
+    for (QModelIndex above = index; above.isValid(); above = above.parent()) {
+        if (!isExpanded(above))
+            return false;
+    }
+    return true;
+}
+
+LinkTime CTracelistView::OldestOpenLastVisit(const QModelIndex& from) const
+{
+    // Without recursion: a window's history is a chain as deep as its length.
+    LinkTime tOldest = std::numeric_limits<LinkTime>::max();
+    if (model() == m_pModel.get()) {
+        // The forest's own links: only a link stored open can be open in the tree.
+        std::vector<const CLinkNode*> stack;
+        if (from.isValid())
+            stack.push_back(m_pModel->Link(from));
+        else
+            for (const CLinkNode* pRoot = Tree().GetFirstRoot(); pRoot; pRoot = pRoot->GetNext())
+                stack.push_back(pRoot);
+        while (!stack.empty()) {
+            const CLinkNode* pLink = stack.back();
+            stack.pop_back();
+            tOldest = std::min(tOldest, pLink->GetLastVisit());
+            if (pLink->GetFirstChild() && pLink->IsExpanded() && isExpanded(m_pModel->IndexOf(pLink)))
+                for (const CLinkNode* pChild = pLink->GetFirstChild(); pChild; pChild = pChild->GetNext())
+                    stack.push_back(pChild);
+        }
+        return tOldest;
+    }
+    const QAbstractItemModel* pShown = model();
+    if (!pShown)
+        return tOldest;
+    std::vector<QModelIndex> stack;
+    if (from.isValid())
+        stack.push_back(from);
+    else
+        for (int nRow = pShown->rowCount(); nRow-- > 0;)
+            stack.push_back(pShown->index(nRow, 0));
+    while (!stack.empty()) {
+        const QModelIndex index = stack.back();
+        stack.pop_back();
+        if (const CLinkNode* pLink = m_pModel->Link(index))
+            tOldest = std::min(tOldest, pLink->GetLastVisit());
+        if (isExpanded(index))
+            for (int nRow = pShown->rowCount(index); nRow-- > 0;)
+                stack.push_back(pShown->index(nRow, 0, index));
+    }
+    return tOldest;
+}
+
+void CTracelistView::NoteRowsOpened(const QModelIndex& parent, int nFirst, int nLast)
+{
+    if (!m_pAgePass->WantsOpenedLinks() || !IsOpenIndex(parent))
+        return;
+    LinkTime tOldest = std::numeric_limits<LinkTime>::max();
+    for (int nRow = nFirst; nRow <= nLast; ++nRow)
+        tOldest = std::min(tOldest, OldestOpenLastVisit(model()->index(nRow, 0, parent)));
+    m_pAgePass->OpenedLinks(tOldest);
 }
 
 bool CTracelistView::AdoptOpenedWindow(const Browser::CWindowRef& pWindow, Browser::CCreateRequestId nRequest)
@@ -222,6 +294,9 @@ void CTracelistView::MakeRoot(CLinkNode* pLink)
 
 void CTracelistView::Rename()
 {
+    // No link command acts while a label is edited, from the menu either.
+    if (IsEditingLabel())
+        return;
     const QModelIndex index = currentIndex();
     if (index.isValid())
         edit(index);
@@ -230,7 +305,7 @@ void CTracelistView::Rename()
 
 void CTracelistView::ShowProperties(CLinkNode* pLink)
 {
-    if (!pLink)
+    if (!pLink || IsEditingLabel())
         return;
     CPropertiesDlg dialog(m_pTexts ? *m_pTexts : NoTexts(), m_nLangOffset, this);
     dialog.m_strDescription = pLink->GetDescription();
@@ -436,10 +511,34 @@ void CTracelistView::ShowModel(QAbstractItemModel* pModel)
 {
     // The view makes a selection model for every model it is given; the old one goes.
     QItemSelectionModel* pOldSelection = selectionModel();
+    for (const QMetaObject::Connection& connection : std::as_const(m_modelConnections))
+        disconnect(connection);
+    m_modelConnections.clear();
     m_bOwnExpansion = true;
     setModel(pModel);
     m_bOwnExpansion = false;
     delete pOldSelection;
+    // Another model opens other links: the next pass finds them.
+    m_pAgePass->ForgetOpenLinks();
+    if (pModel) {
+        const auto forget = [this] { m_pAgePass->ForgetOpenLinks(); };
+        m_modelConnections = {
+            connect(pModel, &QAbstractItemModel::rowsInserted, this, &CTracelistView::NoteRowsOpened),
+            connect(pModel, &QAbstractItemModel::rowsMoved, this,
+                    [this](const QModelIndex& from, int nFirst, int nLast, const QModelIndex& to, int nRow) {
+                        // Rows that were open already (the children of a deleted open link)
+                        // are under the bound already.
+                        if (IsOpenIndex(from))
+                            return;
+                        // Within one list the rows before the old place close up.
+                        const int nCount = nLast - nFirst + 1;
+                        const int nAt = (from == to && nRow > nFirst) ? nRow - nCount : nRow;
+                        NoteRowsOpened(to, nAt, nAt + nCount - 1);
+                    }),
+            connect(pModel, &QAbstractItemModel::modelReset, this, forget),
+            connect(pModel, &QAbstractItemModel::layoutChanged, this, forget),
+        };
+    }
     if (selectionModel())
         connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
                 &CTracelistView::SelectionChanged);
@@ -495,7 +594,10 @@ void CTracelistView::OnUpdate()
         m_bRefilling = false;
     }
     ApplyExpandedStates();
-    m_pAge->NoteExpiredLinks(Tree());
+    // The oldest link of the forest is no younger than the oldest open one.
+    LinkTime tOldest = 0;
+    if (!m_pAge->NoteExpiredLinks(Tree(), &tOldest))
+        m_pAgePass->SetOldestOpen(tOldest);
     if (const CLinkNode* pCurrent = Tree().GetCurrent())
         SelectLink(pCurrent);
     if (m_doc.IsLoaded())
@@ -528,6 +630,8 @@ void CTracelistView::OnExpandedChanged(const QModelIndex& index, bool bExpanded)
         m_bOwnExpansion = false;
         return;
     }
+    if (bExpanded && m_pAgePass->WantsOpenedLinks() && IsOpenIndex(index.parent()))
+        m_pAgePass->OpenedLinks(OldestOpenLastVisit(index));
     // What a search opens is not what the user opened.
     if (!pLink || m_bRefilling || m_bOwnExpansion || model() != m_pModel.get() ||
         pLink->IsExpanded() == bExpanded)

@@ -148,9 +148,12 @@ public:
     int IsExpiredSeen() const;
     CAgeColours& AgeColours() { return *m_pAge; }
 
-    // Timer 1: every item in sight takes the colour of its age (the expired image once its age
-    // passes the expiry time). Only the visible items are looked at.
+    // Timer 1: every open item takes the colour of its age (the expired image once its age
+    // passes the expiry time). Only the rows on screen are looked at; the others are aged when
+    // they come into view, and whether one of them has expired is known from the oldest.
     void UpdateAgeImages();
+    // The image of an item being painted: its age as of the last pass, or of the refill.
+    int ImageInView(const QModelIndex& index) const;
 
 Q_SIGNALS:
     void SelectionChanged();
@@ -172,6 +175,13 @@ private:
     void ApplyExpandedStates();
     void ShowModel(QAbstractItemModel* pModel);
     void OnExpandedChanged(const QModelIndex& index, bool bExpanded);
+    // Whether the index and all its ancestors are open (the invalid root always is).
+    bool IsOpenIndex(const QModelIndex& index) const;
+    // The oldest last visit of the open links from an item of the shown model down (of every
+    // root down for an invalid one): the item itself and, while it is open, its children so.
+    LinkTime OldestOpenLastVisit(const QModelIndex& from) const;
+    // Rows shown under parent (inserted or moved there) may be older than every open link.
+    void NoteRowsOpened(const QModelIndex& parent, int nFirst, int nLast);
 
     CTracelistDoc& m_doc;
     std::unique_ptr<CLinkTreeModel> m_pModel;
@@ -179,6 +189,8 @@ private:
     // Set while the view opens or closes items itself (a new model, a search, the depth limit):
     // those are not the user's and are not kept in the history.
     bool m_bOwnExpansion = false;
+    // The view's own connections to the model it shows.
+    QList<QMetaObject::Connection> m_modelConnections;
     CSystemClock m_clock;
     std::unique_ptr<CCaptureRules> m_pRules;
     std::unique_ptr<CTracelistWatching> m_pWatching;

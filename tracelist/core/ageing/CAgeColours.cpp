@@ -4,8 +4,11 @@
 #include "tracelist/core/forest/CLinkTree.h"
 #include "tracelist/core/forest/IClock.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace Twinora::Tracelist {
 
@@ -140,13 +143,25 @@ int CAgeColours::AgeImageIndex(const CLinkNode* pLink, LinkTime tNow)
 
 bool CAgeColours::IsExpired(const CLinkNode& link, LinkTime tNow) const
 {
-    return m_bUseLinkExpire == 1 && Elapsed(link, tNow) / 60 >= m_nExpireTime;
+    return IsExpiredAt(link.GetLastVisit(), tNow);
 }
 
-bool CAgeColours::NoteExpiredLinks(const CLinkTree& tree)
+bool CAgeColours::IsExpiredAt(LinkTime tLastVisit, LinkTime tNow) const
+{
+    const std::int64_t nElapsed = static_cast<std::int64_t>(tNow) - static_cast<std::int64_t>(tLastVisit);
+    return m_bUseLinkExpire == 1 && nElapsed / 60 >= m_nExpireTime;
+}
+
+bool CAgeColours::NoteExpiredLinks(const CLinkTree& tree, LinkTime* pOldest)
 {
     const LinkTime tNow = m_clock.Now();
+    LinkTime tOldest = std::numeric_limits<LinkTime>::max();
+    const auto oldest = qScopeGuard([&] {
+        if (pOldest)
+            *pOldest = tOldest;
+    });
     for (const CLinkNode* pLink = tree.GetFirstRoot(); pLink != nullptr; pLink = NextInPreOrder(pLink)) {
+        tOldest = std::min(tOldest, pLink->GetLastVisit());
         if (IsExpired(*pLink, tNow)) {
             m_bExpiredSeen = 1;
             return true;

@@ -66,10 +66,13 @@ public:
     // Whether pLink's last visit is at least the expiry time before tNow (never while expiry is
     // off).
     bool IsExpired(const CLinkNode& link, LinkTime tNow) const;
+    bool IsExpiredAt(LinkTime tLastVisit, LinkTime tNow) const;
 
     // Sets the expired-seen flag when any link of the forest is expired now: what filling the
     // whole tree from a freshly opened history does, without asking every link for an image.
-    bool NoteExpiredLinks(const CLinkTree& tree);
+    // pOldest, when given, receives the oldest last visit of the forest (the latest LinkTime for
+    // an empty one); it is only complete when no link has expired.
+    bool NoteExpiredLinks(const CLinkTree& tree, LinkTime* pOldest = nullptr);
 
     // Destroys every link that is expired now. Each goes on its own: its children move to the
     // end of its parent's list (or become the last roots), and are themselves destroyed later

@@ -133,6 +133,9 @@ void CLinkCommands::DeleteBranch(CLinkNode* pLink)
 
 void CLinkCommands::OpenLocation(CLinkNode* pLink)
 {
+    // A command clicked in the menu during a label edit would act under the editor.
+    if (m_view.IsEditingLabel())
+        return;
     m_watching.SetPolling(0);
     m_watching.KillPollTimer();
     if (pLink) {
@@ -172,6 +175,8 @@ void CLinkCommands::NavigateLink(CLinkNode& link, const Browser::CWindowRef& pWi
 
 void CLinkCommands::MakeRoot(CLinkNode* pLink)
 {
+    if (m_view.IsEditingLabel())
+        return;
     m_watching.KillPollTimer();
     m_view.MarkDeleting();
     if (CLinkNode* pParent = pLink ? pLink->GetParent() : nullptr) {

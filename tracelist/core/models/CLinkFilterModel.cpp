@@ -189,6 +189,24 @@ bool CLinkFilterModel::IsMatch(const CLinkNode* pLink) const
     return pShown && pShown->bMatch;
 }
 
+CLinkNode* CLinkFilterModel::FirstMatch() const
+{
+    // In the order the rows are shown, without recursion: shown chains can be deep.
+    std::vector<QModelIndex> stack;
+    for (int nRow = rowCount(); nRow-- > 0;)
+        stack.push_back(index(nRow, 0));
+    while (!stack.empty()) {
+        const QModelIndex shown = stack.back();
+        stack.pop_back();
+        CLinkNode* pLink = Link(shown);
+        if (IsMatch(pLink))
+            return pLink;
+        for (int nRow = rowCount(shown); nRow-- > 0;)
+            stack.push_back(index(nRow, 0, shown));
+    }
+    return nullptr;
+}
+
 QModelIndexList CLinkFilterModel::MatchAncestors(int nMaxDepth) const
 {
     QModelIndexList indexes;

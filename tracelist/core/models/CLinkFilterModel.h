@@ -62,6 +62,9 @@ public:
     std::size_t TotalCount() const;
     // Whether pLink contains the search text itself (every link does without a search).
     bool IsMatch(const CLinkNode* pLink) const;
+    // The first shown link, in the tree's order, that matches itself: null when nothing does
+    // (or without a search, the first root).
+    CLinkNode* FirstMatch() const;
 
     // The shown links with shown children, which are the ancestors of the matches, parents before
     // their children: what a view expands after a search to show every match (the same as

@@ -49,7 +49,7 @@ QString CLinkTreeModel::LinkLabel(const CLinkNode& link) const
     case 1:
         return bFull ? link.GetDescription() : ShortenText(link.GetDescription());
     default:
-        return {};
+        return m_typedLabels.isEmpty() ? QString() : m_typedLabels.value(&link);
     }
 }
 
@@ -62,8 +62,11 @@ void CLinkTreeModel::ShowFullLabel(const CLinkNode* pLink)
 void CLinkTreeModel::ForgetFullLabels()
 {
     const QSet<const CLinkNode*> links = std::exchange(m_fullLabels, {});
+    const QHash<const CLinkNode*, QString> typed = std::exchange(m_typedLabels, {});
     for (const CLinkNode* pLink : links)
         LinkChanged(pLink);
+    for (auto it = typed.keyBegin(); it != typed.keyEnd(); ++it)
+        LinkChanged(*it);
 }
 
 CLinkNode* CLinkTreeModel::Link(const QModelIndex& index) const
@@ -141,7 +144,14 @@ QVariant CLinkTreeModel::data(const QModelIndex& index, int nRole) const
         return LinkLabel(*pLink);
     case Qt::EditRole:
         // The whole text, not the shortened label.
-        return m_nPageDesc == 0 ? pLink->GetURL() : pLink->GetDescription();
+        switch (m_nPageDesc) {
+        case 0:
+            return pLink->GetURL();
+        case 1:
+            return pLink->GetDescription();
+        default:
+            return LinkLabel(*pLink);
+        }
     case Qt::ToolTipRole: {
         if (!m_bTooltips)
             return {};
@@ -168,13 +178,16 @@ bool CLinkTreeModel::setData(const QModelIndex& index, const QVariant& value, in
         return false;
     const QString strText = value.toString();
     // A cancelled or emptied edit changes nothing.
-    if (strText.isEmpty() || (m_nPageDesc != 0 && m_nPageDesc != 1))
+    if (strText.isEmpty())
         return false;
     if (m_nPageDesc == 0) {
         pLink->SetURL(strText);
-    } else {
+    } else if (m_nPageDesc == 1) {
         pLink->SetDescription(strText);
         pLink->SetUserDescription(1);
+    } else {
+        // Labels show nothing of the link: the text typed is the item's until the next refill.
+        m_typedLabels.insert(pLink, strText);
     }
     Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole});
     Q_EMIT LinkEdited(pLink);
@@ -250,6 +263,7 @@ void CLinkTreeModel::BeginReset()
 void CLinkTreeModel::EndReset()
 {
     m_fullLabels.clear();
+    m_typedLabels.clear();
     endResetModel();
 }
 

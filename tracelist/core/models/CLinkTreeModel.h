@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QSet>
 
 #include <climits>
@@ -49,7 +50,9 @@ public:
     static QString ShortenText(const QString& strText);
     QString LinkLabel(const CLinkNode& link) const;
     // The link's label shows its whole text, not shortened, until the tree is next refilled
-    // (ForgetFullLabels, a reset): after an edit in the Properties dialog.
+    // (ForgetFullLabels, a reset): after an edit in the Properties dialog. While labels show
+    // nothing (PageDesc neither 0 nor 1), a label typed shows the same way and is forgotten with
+    // them: it belongs to the item, not to the link.
     void ShowFullLabel(const CLinkNode* pLink);
     void ForgetFullLabels();
 
@@ -94,6 +97,7 @@ private:
     bool m_bTooltips = true;
     std::function<int(const CLinkNode&)> m_ageImage;
     QSet<const CLinkNode*> m_fullLabels;
+    QHash<const CLinkNode*, QString> m_typedLabels;
 };
 
 } // namespace Twinora::Tracelist
