@@ -1,6 +1,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/tracelist/ForestCheck.h"
 #include "tracelist/core/document/CTracelistDoc.h"
+#include "tracelist/core/document/CTracelistRecorder.h"
 #include "tracelist/core/document/ITracelistDocView.h"
 #include "tracelist/core/forest/CLinkTree.h"
 #include "tracelist/core/history/CHistoryReader.h"
@@ -189,6 +190,54 @@ private Q_SLOTS:
         QVERIFY(doc.OnSaveDocument(strDefault));
         QCOMPARE(doc.GetPathName(), strPath);
         QCOMPARE(ReadAll(strDefault), ReadAll(strPath));
+    }
+
+    // A list of the user's own has one writer: while a window shows it (the document holds its
+    // lock), no other window opens or saves over it, under any spelling, and no recorder
+    // records into it; the list shown elsewhere stays as it was. New lets the file go.
+    void oneWriterPerFile()
+    {
+        const QString strPath = m_dir.filePath(QStringLiteral("own.tlg"));
+        const QString strLink = m_dir.filePath(QStringLiteral("link-to-own.tlg"));
+        {
+            CTracelistDoc writer;
+            Populate(*writer.GetTree());
+            QVERIFY(writer.OnSaveDocument(strPath));
+        }
+        QVERIFY(QFile::link(strPath, strLink));
+        const QByteArray saved = ReadAll(strPath);
+
+        CTracelistDoc shown;
+        shown.SetHoldsFileLock(true);
+        QVERIFY2(shown.OnOpenDocument(strPath), qPrintable(shown.ErrorString()));
+
+        CTracelistDoc other;
+        other.SetHoldsFileLock(true);
+        Add(*other.GetTree(), nullptr, QStringLiteral("http://other/"));
+        for (const QString& strSpelling :
+             {strPath, strLink, m_dir.filePath(QStringLiteral("x/../own.tlg"))}) {
+            QVERIFY(!other.OnOpenDocument(strSpelling));
+            QVERIFY(other.WasLockRefused());
+            QVERIFY2(other.ErrorString().contains(u"recording"), qPrintable(other.ErrorString()));
+            QCOMPARE(Urls(*other.GetTree(), nullptr), QStringList{u"http://other/"_s});
+            QVERIFY(!other.SaveAs(strSpelling));
+            QCOMPARE(ReadAll(strPath), saved);
+        }
+        CTracelistRecorder recorder(nullptr);
+        QVERIFY(!recorder.Open(strLink));
+        QVERIFY2(recorder.ErrorString().contains(u"Tracelist window"), qPrintable(recorder.ErrorString()));
+        // Without locks (the recorder's own document, the default history's window) it opens.
+        CTracelistDoc unlocked;
+        QVERIFY(unlocked.OnOpenDocument(strPath));
+
+        QVERIFY(shown.OnNewDocument());
+        QVERIFY2(other.OnOpenDocument(strLink), qPrintable(other.ErrorString()));
+        QVERIFY(!other.WasLockRefused());
+        QVERIFY(!recorder.Open(strPath));
+        QVERIFY(other.OnNewDocument());
+        QVERIFY2(recorder.Open(strPath), qPrintable(recorder.ErrorString()));
+        QVERIFY(!shown.OnOpenDocument(strPath));
+        QVERIFY(shown.WasLockRefused());
     }
 
     void failedSaveKeepsEverything()

@@ -497,10 +497,12 @@ bool CMainFrame::OpenFile(const QString& strPath)
     if (bOpened) {
         AddRecentFile(strPath);
     } else {
-        // A list that cannot be read leaves the recent files.
-        CSettingsStore store;
-        m_recentFiles.Remove(strPath, store);
-        UpdateRecentFiles();
+        // A list that cannot be read leaves the recent files; one being recorded stays.
+        if (!m_doc.WasLockRefused()) {
+            CSettingsStore store;
+            m_recentFiles.Remove(strPath, store);
+            UpdateRecentFiles();
+        }
         CMessageBox::Warning(this, m_texts.LoadString(101),
                              Text(7013).arg(strPath) + QStringLiteral("\n\n") + m_doc.ErrorString());
     }

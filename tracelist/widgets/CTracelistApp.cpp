@@ -109,6 +109,8 @@ bool CTracelistApp::InitInstance(const QStringList& arguments)
         m_strDefaultFile = DefaultHistoryFile();
 
     m_pDoc = std::make_unique<CTracelistDoc>();
+    // A list of the user's own has one writer: no recorder writes it while it is shown here.
+    m_pDoc->SetHoldsFileLock(!bAutoLoad);
     m_pFrame = std::make_unique<CMainFrame>(*m_pDoc, m_texts, m_nLangOffset, bAutoLoad, m_strDefaultFile,
                                             m_pHost.get());
 

@@ -1,7 +1,9 @@
 #include "tracelist/core/document/CTracelistDoc.h"
 
+#include "common/CInstanceGuard.h"
 #include "common/Logging.h"
 #include "common/PrivateFiles.h"
+#include "tracelist/core/document/CHistoryFileLock.h"
 #include "tracelist/core/document/ITracelistDocView.h"
 #include "tracelist/core/forest/CLinkTree.h"
 #include "tracelist/core/history/CHistoryReader.h"
@@ -62,7 +64,27 @@ bool CTracelistDoc::OnNewDocument()
     }
     EmptyForest();
     m_strPathName.clear();
+    m_pFileLock.reset();
     SetModified(false);
+    return true;
+}
+
+bool CTracelistDoc::TakeFileLock(const QString& strPath, std::unique_ptr<CInstanceGuard>& pLock)
+{
+    m_bLockRefused = false;
+    if (!m_bHoldsFileLock)
+        return true;
+    if (m_pFileLock && !m_strPathName.isEmpty() &&
+        CHistoryFileLock::LockName(strPath) == CHistoryFileLock::LockName(m_strPathName))
+        return true;
+    pLock = CHistoryFileLock::Take(strPath);
+    m_bLockRefused = !pLock;
+    if (!pLock) {
+        m_strError = QStringLiteral("%1: a recording of Tracelist is writing to this history file; it can be "
+                                    "used once that recording ends")
+                         .arg(strPath);
+        return false;
+    }
     return true;
 }
 
@@ -70,6 +92,10 @@ bool CTracelistDoc::OnOpenDocument(const QString& strPath)
 {
     FinishBackgroundSave();
     m_strError.clear();
+    // Refused before anything changes: the list shown stays.
+    std::unique_ptr<CInstanceGuard> pLock;
+    if (!TakeFileLock(strPath, pLock))
+        return false;
     if (m_pView != nullptr) {
         m_pView->SetDeleting(1);
         m_pView->SetExpiredSeen(0);
@@ -85,6 +111,8 @@ bool CTracelistDoc::OnOpenDocument(const QString& strPath)
     if (info.isFile() && info.size() == 0) {
         m_bLoaded = 1;
         m_strPathName = strPath;
+        if (pLock)
+            m_pFileLock = std::move(pLock);
         SetModified(false);
         return true;
     }
@@ -94,6 +122,7 @@ bool CTracelistDoc::OnOpenDocument(const QString& strPath)
         m_strError = reader.ErrorOffset() >= 0 ? QStringLiteral("%1: %2").arg(strPath, reader.ErrorString())
                                                : reader.ErrorString();
         m_strPathName.clear();
+        m_pFileLock.reset();
         SetModified(false);
         return false;
     }
@@ -101,6 +130,8 @@ bool CTracelistDoc::OnOpenDocument(const QString& strPath)
     if (m_pView != nullptr)
         m_pView->SetExpiredSeen(0);
     m_strPathName = strPath;
+    if (pLock)
+        m_pFileLock = std::move(pLock);
     SetModified(false);
     return true;
 }
@@ -129,9 +160,15 @@ bool CTracelistDoc::Save()
 
 bool CTracelistDoc::SaveAs(const QString& strPath)
 {
+    m_strError.clear();
+    std::unique_ptr<CInstanceGuard> pLock;
+    if (!TakeFileLock(strPath, pLock))
+        return false;
     if (!OnSaveDocument(strPath))
         return false;
     m_strPathName = strPath;
+    if (pLock)
+        m_pFileLock = std::move(pLock);
     return true;
 }
 

@@ -6,6 +6,10 @@
 #include <memory>
 #include <thread>
 
+namespace Twinora {
+class CInstanceGuard;
+} // namespace Twinora
+
 namespace Twinora::Tracelist {
 
 class CLinkTree;
@@ -38,12 +42,20 @@ public:
     // The file the document was opened from or last saved as; empty for a new document.
     QString GetPathName() const { return m_strPathName; }
     void SetPathName(const QString& strPathName) { m_strPathName = strPathName; }
+    // With a list of the user's own, the document holds the lock of its file (CHistoryFileLock)
+    // while it is the document's, so that a recorder cannot write the same file meanwhile: a file
+    // another writer holds is neither opened nor saved as. Off by default (the recorder takes
+    // the lock itself; the default history has the window's instance guard).
+    void SetHoldsFileLock(bool bHolds) { m_bHoldsFileLock = bHolds; }
+    // Whether the last open or save as was refused because another writer holds the file.
+    bool WasLockRefused() const { return m_bLockRefused; }
 
     // An empty, untitled, unmodified document; the watchers are reset first.
     bool OnNewDocument();
     // Replaces the forest with the file's. The forest is emptied first, so a file that cannot
     // be read leaves the document empty (and untitled and unmodified), with the reason in
-    // ErrorString(). On success the path is the file's and the document is unmodified.
+    // ErrorString(). On success the path is the file's and the document is unmodified. A file
+    // another writer holds (SetHoldsFileLock) is refused before anything changes.
     bool OnOpenDocument(const QString& strPath);
     // Writes the forest to strPath without changing the document's path; clears the modified
     // flag on success. What the view and the frame use for the per-user default file.
@@ -74,6 +86,10 @@ public:
 private:
     void EmptyForest();
     void SetModified(bool bModified);
+    // The lock of strPath's file, when the document holds locks at all: the one it has when
+    // strPath is its file already, else a new one; false (with ErrorString()) when another
+    // writer holds it.
+    bool TakeFileLock(const QString& strPath, std::unique_ptr<CInstanceGuard>& pLock);
 
     int m_bLoaded = 0;
     std::unique_ptr<CLinkTree> m_pLinks;
@@ -88,6 +104,9 @@ private:
     QString m_strSavingPath;
     QString m_strSavingTemp;
     int m_nSaveStatus = 0;
+    bool m_bHoldsFileLock = false;
+    bool m_bLockRefused = false;
+    std::unique_ptr<CInstanceGuard> m_pFileLock;
 };
 
 } // namespace Twinora::Tracelist

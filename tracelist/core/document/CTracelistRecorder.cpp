@@ -6,10 +6,10 @@
 #include "common/PrivateFiles.h"
 #include "tracelist/core/capture/CCaptureRules.h"
 #include "tracelist/core/document/CAutoSave.h"
+#include "tracelist/core/document/CHistoryFileLock.h"
 #include "tracelist/core/document/CTracelistDoc.h"
 #include "tracelist/core/forest/CLinkTree.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,44 +67,31 @@ QString CTracelistRecorder::DefaultHistoryPath()
            QStringLiteral("/Quenrow/Twinora/Tracelist.tlg");
 }
 
-QString CTracelistRecorder::CanonicalPath(const QString& strPath)
-{
-    QFileInfo info(strPath);
-    if (const QString strCanonical = info.canonicalFilePath(); !strCanonical.isEmpty())
-        return strCanonical;
-    // A link to a file not made yet names that file.
-    for (int nLinks = 0; info.isSymLink() && nLinks < 40; ++nLinks)
-        info = QFileInfo(info.symLinkTarget());
-    const QString strFolder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return strFolder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
-                               : QDir(strFolder).filePath(info.fileName());
-}
-
 bool CTracelistRecorder::Lock(const QString& strPath)
 {
     m_pGuard.reset();
-    const QString strCanonical = CanonicalPath(strPath);
-    m_bDefaultFile = UsesDefaultFile() && (strCanonical == CanonicalPath(DefaultHistoryPath()) ||
+    m_bDefaultFile = UsesDefaultFile() && (CHistoryFileLock::CanonicalPath(strPath) ==
+                                               CHistoryFileLock::CanonicalPath(DefaultHistoryPath()) ||
                                            IsSameFile(strPath, DefaultHistoryPath()));
     // The default history has one writer, the window or a recorder, through the window's guard;
-    // any other file a lock of its own, named after the file's one true path (its inode would
-    // not do: every save puts a new file in its place).
-    const QString strName =
-        m_bDefaultFile
-            ? QString::fromLatin1(CInstanceGuard::kTracelistName)
-            : QStringLiteral("Tracelist-") +
-                  QString::fromLatin1(
-                      QCryptographicHash::hash(strCanonical.toUtf8(), QCryptographicHash::Sha256).toHex());
-    auto pGuard = std::make_unique<CInstanceGuard>(strName);
-    if (pGuard->AlreadyExists()) {
+    // any other file the lock of its own that a window with that list holds too.
+    std::unique_ptr<CInstanceGuard> pGuard;
+    if (m_bDefaultFile) {
+        pGuard = std::make_unique<CInstanceGuard>(QString::fromLatin1(CInstanceGuard::kTracelistName));
+        if (pGuard->AlreadyExists())
+            pGuard.reset();
+    } else {
+        pGuard = CHistoryFileLock::Take(strPath);
+    }
+    if (!pGuard) {
         m_strError =
             m_bDefaultFile
                 ? QStringLiteral(
                       "%1: a Tracelist window or another recording keeps this history and saves it "
                       "when it ends; record into another file with --output FILE.tlg")
                       .arg(strPath)
-                : QStringLiteral("%1: another recording is writing to this history file; record into "
-                                 "another file with --output FILE.tlg")
+                : QStringLiteral("%1: another recording or a Tracelist window is writing to this history "
+                                 "file; record into another file with --output FILE.tlg")
                       .arg(strPath);
         return false;
     }

@@ -53,8 +53,6 @@ public:
     static QString DefaultHistoryFile();
     // Where that file is, with nothing made.
     static QString DefaultHistoryPath();
-    // strPath with its links, "." and ".." resolved, also when the file does not exist yet.
-    static QString CanonicalPath(const QString& strPath);
 
     // The history the recording goes into: a file that exists is loaded and added to (one of no
     // bytes is an empty list), a missing one starts empty. False, with ErrorString() naming the
