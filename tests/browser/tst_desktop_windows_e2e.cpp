@@ -62,12 +62,19 @@ std::pair<QSize, QSize> XSizeLimits(quint32 nWindow)
     const QString strHints = XProperty(nWindow, "WM_NORMAL_HINTS");
     const auto limit = [&](const char* szWhich) {
         const QRegularExpressionMatch match =
-            QRegularExpression(QStringLiteral("program specified %1 size: (\\d+) by (\\d+)")
-                                   .arg(QLatin1StringView(szWhich)))
+            QRegularExpression(
+                QStringLiteral("program specified %1 size: (\\d+) by (\\d+)").arg(QLatin1StringView(szWhich)))
                 .match(strHints);
         return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
     };
     return {limit("minimum"), limit("maximum")};
+}
+
+// Limits that fix a window at its size, which the window manager counts without its frame.
+std::pair<QSize, QSize> XFixedAtItsSize(quint32 nWindow)
+{
+    const QSize size = XClientArea(nWindow).size();
+    return {size, size};
 }
 
 // Another client replaces the window's WM_NORMAL_HINTS with hints of its own that say nothing of
@@ -141,15 +148,18 @@ private:
     {
         if (!pWindow || !pWindow->IsOpen())
             return;
+        // Also after a failure, so that the next case has the desktop to itself.
         pWindow->Quit();
-        QTRY_VERIFY_WITH_TIMEOUT(!pWindow->IsOpen(), kTimeoutMs);
+        if (!QTest::qWaitFor([&] { return !pWindow->IsOpen(); }, kTimeoutMs))
+            qWarning("A window of the test did not close");
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY") ||
-            RunTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+            RunTool(QStringLiteral("xprop"),
+                    {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                 .isEmpty())
             QSKIP("No X server with a window manager: run this test inside tests/desktop/twinora-desktop");
         for (const QString& strDisplay :
@@ -174,8 +184,11 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_pHost.reset();
-        if (m_nBrowserHost > 0)
-            ::kill(static_cast<pid_t>(m_nBrowserHost), SIGTERM);
+        // Ended before the test's home goes, which its browser's profile is in.
+        const auto pid = static_cast<pid_t>(m_nBrowserHost);
+        if (pid > 0 && ::kill(pid, SIGTERM) == 0 &&
+            !QTest::qWaitFor([pid] { return ::kill(pid, 0) != 0; }, 10000))
+            qWarning("The suite's browser did not end");
     }
 
     // Placed where asked on either display, with or without bars, as far as the browser goes (a
@@ -186,11 +199,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("nDisplay");
         QTest::addColumn<QRect>("offset"); // within the display
         QTest::addColumn<bool>("bBars");
-        QTest::addColumn<bool>("bNarrow"); // narrower than the browser allows
+        // Narrower than the browser allows (a window with bars about 500 px, one without about 140).
+        QTest::addColumn<bool>("bClamped");
 
         QTest::newRow("without bars, first display") << 0 << QRect(40, 60, 640, 480) << false << false;
         QTest::newRow("without bars, second display") << 1 << QRect(100, 50, 700, 500) << false << false;
-        QTest::newRow("without bars, narrow") << 1 << QRect(20, 100, 300, 400) << false << true;
+        QTest::newRow("without bars, narrow") << 1 << QRect(20, 100, 100, 400) << false << true;
         QTest::newRow("with bars, first display") << 0 << QRect(200, 120, 800, 600) << true << false;
         QTest::newRow("with bars, second display") << 1 << QRect(30, 30, 720, 560) << true << false;
         QTest::newRow("with bars, narrow") << 0 << QRect(300, 300, 320, 500) << true << true;
@@ -201,7 +215,7 @@ private Q_SLOTS:
         QFETCH(int, nDisplay);
         QFETCH(QRect, offset);
         QFETCH(bool, bBars);
-        QFETCH(bool, bNarrow);
+        QFETCH(bool, bClamped);
         const QRect asked = offset.translated(m_displays.at(nDisplay).topLeft());
         CCreateWindow request(m_server.Url(QStringLiteral("a.html")).toString(), asked);
         request.m_bBars = bBars;
@@ -217,13 +231,14 @@ private Q_SLOTS:
         const QRect placed = pWindow->Bounds();
         QCOMPARE(placed.topLeft(), asked.topLeft());
         QCOMPARE(placed.height(), asked.height());
-        if (bNarrow)
-            QVERIFY2(placed.width() > asked.width() && placed.width() < 600, qPrintable(QString::number(placed.width())));
+        if (bClamped)
+            QVERIFY2(placed.width() > asked.width() && placed.width() < 600,
+                     qPrintable(QString::number(placed.width())));
         else
             QCOMPARE(placed.width(), asked.width());
         QVERIFY(m_displays.at(nDisplay).contains(placed));
 
-        QTRY_COMPARE_WITH_TIMEOUT(XSizeLimits(nDesktop), std::make_pair(placed.size(), placed.size()), kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(XSizeLimits(nDesktop), XFixedAtItsSize(nDesktop), kTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(XTitle(nDesktop, "_NET_WM_NAME"), QStringLiteral("Spreadpane 1 - Page A"),
                                   kTimeoutMs);
         QCOMPARE(pWindow->LocationName(), QStringLiteral("Page A"));
@@ -252,11 +267,11 @@ private Q_SLOTS:
         const quint32 nDesktop = pWindow->DesktopWindow();
         QVERIFY(nDesktop != 0);
         QTRY_COMPARE_WITH_TIMEOUT(XOuterRect(nDesktop), asked, kTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(XSizeLimits(nDesktop), std::make_pair(asked.size(), asked.size()), kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(XSizeLimits(nDesktop), XFixedAtItsSize(nDesktop), kTimeoutMs);
 
         // As a user's resize reaches the window manager: a request to configure the window.
-        RunTool(QStringLiteral("xdotool"),
-                {QStringLiteral("windowsize"), QString::number(nDesktop), QStringLiteral("900"), QStringLiteral("700")});
+        RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(nDesktop),
+                                            QStringLiteral("900"), QStringLiteral("700")});
         QTest::qWait(700);
         QCOMPARE(XOuterRect(nDesktop).size(), asked.size());
         QCOMPARE(pWindow->Bounds(), asked);
@@ -267,24 +282,22 @@ private Q_SLOTS:
         QVERIFY(pWindow->SetBounds(resized));
         QTRY_COMPARE_WITH_TIMEOUT(pWindow->Bounds(), resized, kTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(XOuterRect(nDesktop), resized, kTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(XSizeLimits(nDesktop), std::make_pair(resized.size(), resized.size()),
-                                  kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(XSizeLimits(nDesktop), XFixedAtItsSize(nDesktop), kTimeoutMs);
         QVERIFY(!changed.isEmpty());
 
         ResetSizeHintsFromOutside(nDesktop);
-        QTRY_COMPARE_WITH_TIMEOUT(XSizeLimits(nDesktop), std::make_pair(resized.size(), resized.size()),
-                                  kTimeoutMs);
-        RunTool(QStringLiteral("xdotool"),
-                {QStringLiteral("windowsize"), QString::number(nDesktop), QStringLiteral("500"), QStringLiteral("300")});
+        QTRY_COMPARE_WITH_TIMEOUT(XSizeLimits(nDesktop), XFixedAtItsSize(nDesktop), kTimeoutMs);
+        RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(nDesktop),
+                                            QStringLiteral("500"), QStringLiteral("300")});
         QTest::qWait(700);
         QCOMPARE(XOuterRect(nDesktop).size(), resized.size());
 
         // Resizable again: the window manager's resizing goes through.
         QVERIFY(pWindow->SetResizable(true));
         QTRY_COMPARE_WITH_TIMEOUT(XSizeLimits(nDesktop).second, QSize(), kTimeoutMs);
-        RunTool(QStringLiteral("xdotool"),
-                {QStringLiteral("windowsize"), QString::number(nDesktop), QStringLiteral("640"), QStringLiteral("480")});
-        QTRY_COMPARE_WITH_TIMEOUT(XOuterRect(nDesktop).size(), QSize(640, 480), kTimeoutMs);
+        RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(nDesktop),
+                                            QStringLiteral("640"), QStringLiteral("480")});
+        QTRY_COMPARE_WITH_TIMEOUT(XClientArea(nDesktop).size(), QSize(640, 480), kTimeoutMs);
     }
 
     // The desktop shows the program's prefix before the page's title, through every change of the
