@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -24,6 +25,9 @@ public:
     virtual bool SetFixedSize(quint32 nWindow, const QSize& size) = 0;
     // The size the window is fixed at, or an empty size when it may be resized.
     virtual QSize FixedSize(quint32 nWindow) = 0;
+    // The frame the window manager drew around the window (none around a browser window that
+    // draws its own title bar); the browser counts its bounds without it.
+    virtual QMargins FrameMargins(quint32 nWindow) = 0;
     virtual bool SetTitle(quint32 nWindow, const QString& strTitle) = 0;
     virtual QString Title(quint32 nWindow) = 0;
     // From now on, Changed reports when someone else changes the window's size limits or title.

@@ -168,7 +168,7 @@ void CCdpBrowserHost::SendCreate(const CCreation& creation)
     const CCreateWindow& request = creation.m_request;
     // A window the desktop must find opens blank first: its desktop window is found by a
     // temporary title that no page of the user's ever shows.
-    const bool bDesktop = m_pDesktop && (!request.m_bResizable || !request.m_strCaption.isEmpty());
+    const bool bDesktop = m_pDesktop && CCdpBrowserWindow::NeedsDesktop(request);
     const QString strUrl = request.m_strUrl.isEmpty() ? HomePage() : request.m_strUrl;
     const QString strInitialUrl = bDesktop ? QStringLiteral("about:blank") : strUrl;
     if (!request.m_bBars) {

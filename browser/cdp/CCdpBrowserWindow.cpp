@@ -175,10 +175,14 @@ bool CCdpBrowserWindow::SendToBrowser(const QString& strMethod, const QJsonObjec
 void CCdpBrowserWindow::SetWindowBounds(const QJsonObject& bounds)
 {
     const QRect before = m_bounds;
+    if (m_nDesktopWindow != 0 && m_pHost && m_pHost->DesktopWindows())
+        m_frame = m_pHost->DesktopWindows()->FrameMargins(m_nDesktopWindow);
     if (bounds.contains(QStringLiteral("width")))
-        m_bounds = QRect(
-            bounds.value(QStringLiteral("left")).toInt(), bounds.value(QStringLiteral("top")).toInt(),
-            bounds.value(QStringLiteral("width")).toInt(), bounds.value(QStringLiteral("height")).toInt());
+        m_bounds =
+            QRect(bounds.value(QStringLiteral("left")).toInt(), bounds.value(QStringLiteral("top")).toInt(),
+                  bounds.value(QStringLiteral("width")).toInt(),
+                  bounds.value(QStringLiteral("height")).toInt())
+                .marginsAdded(m_frame);
     if (bounds.contains(QStringLiteral("windowState")))
         m_bVisible = bounds.value(QStringLiteral("windowState")).toString() != QStringLiteral("minimized");
     ApplyDesktop();
@@ -188,14 +192,25 @@ void CCdpBrowserWindow::SetWindowBounds(const QJsonObject& bounds)
 
 void CCdpBrowserWindow::ReadBounds(std::function<void()> then)
 {
-    if (m_nWindowId == 0)
+    // What follows runs whatever the answer: a window being prepared is reported after it.
+    if (m_nWindowId == 0 || !m_bOpen || !m_pHost || !m_pHost->CanSend()) {
+        if (then)
+            then();
         return;
-    SendToBrowser(QStringLiteral("Browser.getWindowBounds"), {{QStringLiteral("windowId"), m_nWindowId}},
-                  [this, then = std::move(then)](const CCdpReply& reply) {
-                      SetWindowBounds(reply.m_result.value(QStringLiteral("bounds")).toObject());
-                      if (then)
-                          then();
-                  });
+    }
+    QPointer<CCdpBrowserWindow> pThis(this);
+    m_pHost->Connection().Send(
+        QStringLiteral("Browser.getWindowBounds"), {{QStringLiteral("windowId"), m_nWindowId}}, {},
+        [pThis, then = std::move(then)](const CCdpReply& reply) {
+            if (pThis && pThis->m_bOpen) {
+                if (reply.IsError())
+                    Q_EMIT pThis->CommandFailed(QStringLiteral("Browser.getWindowBounds"), reply.m_strError);
+                else
+                    pThis->SetWindowBounds(reply.m_result.value(QStringLiteral("bounds")).toObject());
+            }
+            if (then)
+                then();
+        });
 }
 
 void CCdpBrowserWindow::ApplyDesktop()
@@ -205,7 +220,10 @@ void CCdpBrowserWindow::ApplyDesktop()
     IDesktopWindows& desktop = *m_pHost->DesktopWindows();
     // The size is fixed only at bounds the browser confirmed, and not while the layer resizes:
     // the limit holds back the protocol's resizing as much as the user's.
-    const QSize wanted = m_bResizable || m_nOwnResizes > 0 || m_bounds.isEmpty() ? QSize() : m_bounds.size();
+    // The window manager counts the size without its frame.
+    const QSize wanted = m_bResizable || m_nOwnResizes > 0 || m_bounds.isEmpty()
+                             ? QSize()
+                             : m_bounds.marginsRemoved(m_frame).size();
     if (desktop.FixedSize(m_nDesktopWindow) != wanted)
         desktop.SetFixedSize(m_nDesktopWindow, wanted);
     // The browser writes its own title at every change of the page's; this one goes back over it.
@@ -247,7 +265,7 @@ void CCdpBrowserWindow::Prepare(const CCreateWindow& request, std::function<void
     m_bResizable = request.m_bResizable;
     m_strCaption = request.m_strCaption;
     QPointer<CCdpBrowserWindow> pThis(this);
-    const bool bDesktop = m_pHost && m_pHost->DesktopWindows() && (!m_bResizable || !m_strCaption.isEmpty());
+    const bool bDesktop = m_pHost && m_pHost->DesktopWindows() && NeedsDesktop(request);
     const auto showPage = [pThis, request, bDesktop, done] {
         if (!pThis || !pThis->m_bOpen || !bDesktop) {
             done();
@@ -279,7 +297,16 @@ void CCdpBrowserWindow::Prepare(const CCreateWindow& request, std::function<void
                 QTimer::singleShot(2000, pThis.data(), finish);
             });
     };
-    const auto findOnDesktop = [pThis, bDesktop, showPage] {
+    // Placed where asked once the frame around it is known: the browser placed its inside there.
+    const auto placeFramed = [pThis, request, showPage] {
+        if (!pThis || !pThis->m_bOpen || pThis->m_frame.isNull() || request.m_bounds.isEmpty() ||
+            !request.m_bVisible || pThis->m_bounds == request.m_bounds) {
+            showPage();
+            return;
+        }
+        pThis->PlaceAt(request.m_bounds, showPage);
+    };
+    const auto findOnDesktop = [pThis, bDesktop, showPage, placeFramed] {
         if (!pThis || !pThis->m_bOpen || !bDesktop) {
             showPage();
             return;
@@ -292,9 +319,13 @@ void CCdpBrowserWindow::Prepare(const CCreateWindow& request, std::function<void
                   .arg(QString::fromUtf8(QJsonDocument(QJsonArray{strMarker}).toJson(QJsonDocument::Compact))
                            .mid(1)
                            .chopped(1))}},
-            pThis->m_strSessionId, [pThis, strMarker, showPage](const CCdpReply&) {
+            pThis->m_strSessionId, [pThis, strMarker, showPage, placeFramed](const CCdpReply&) {
                 if (pThis)
-                    pThis->FindDesktopWindow(strMarker, 150, showPage);
+                    pThis->FindDesktopWindow(strMarker, 150, [pThis, placeFramed] {
+                        // Its frame now counts in its bounds.
+                        if (pThis)
+                            pThis->ReadBounds(placeFramed);
+                    });
                 else
                     showPage();
             });
@@ -320,6 +351,12 @@ void CCdpBrowserWindow::Prepare(const CCreateWindow& request, std::function<void
                 ReadBounds(findOnDesktop);
             }))
         done();
+}
+
+bool CCdpBrowserWindow::NeedsDesktop(const CCreateWindow& request)
+{
+    return !request.m_bResizable || !request.m_strCaption.isEmpty() ||
+           (!request.m_bBars && !request.m_bounds.isEmpty());
 }
 
 bool CCdpBrowserWindow::Navigate(const CNavigateRequest& request)
@@ -364,8 +401,19 @@ bool CCdpBrowserWindow::SetVisible(bool bVisible)
 
 bool CCdpBrowserWindow::SetBounds(const QRect& bounds)
 {
-    if (m_nWindowId == 0 || !m_bOpen)
+    if (m_nWindowId == 0 || !m_bOpen || !m_pHost || !m_pHost->CanSend())
         return false;
+    PlaceAt(bounds, {});
+    return true;
+}
+
+void CCdpBrowserWindow::PlaceAt(const QRect& bounds, std::function<void()> then)
+{
+    if (m_nWindowId == 0 || !m_bOpen || !m_pHost || !m_pHost->CanSend()) {
+        if (then)
+            then();
+        return;
+    }
     // The size limit of a window the user may not resize holds the browser back too.
     ++m_nOwnResizes;
     ApplyDesktop();
@@ -374,29 +422,30 @@ bool CCdpBrowserWindow::SetBounds(const QRect& bounds)
         QStringLiteral("Browser.setWindowBounds"),
         {{QStringLiteral("windowId"), m_nWindowId},
          {QStringLiteral("bounds"), QJsonObject{{QStringLiteral("windowState"), QStringLiteral("normal")}}}});
-    const QJsonObject rectangle{{QStringLiteral("left"), bounds.x()},
-                                {QStringLiteral("top"), bounds.y()},
-                                {QStringLiteral("width"), bounds.width()},
-                                {QStringLiteral("height"), bounds.height()}};
+    const QRect inner = bounds.marginsRemoved(m_frame);
+    const QJsonObject rectangle{{QStringLiteral("left"), inner.x()},
+                                {QStringLiteral("top"), inner.y()},
+                                {QStringLiteral("width"), inner.width()},
+                                {QStringLiteral("height"), inner.height()}};
     QPointer<CCdpBrowserWindow> pThis(this);
     m_pHost->Connection().Send(
         QStringLiteral("Browser.setWindowBounds"),
         {{QStringLiteral("windowId"), m_nWindowId}, {QStringLiteral("bounds"), rectangle}}, {},
-        [pThis](const CCdpReply& reply) {
-            if (!pThis)
+        [pThis, then = std::move(then)](const CCdpReply& reply) {
+            if (!pThis) {
+                if (then)
+                    then();
                 return;
+            }
             if (reply.IsError() && pThis->m_bOpen)
                 Q_EMIT pThis->CommandFailed(QStringLiteral("Browser.setWindowBounds"), reply.m_strError);
-            const auto done = [pThis] {
+            pThis->ReadBounds([pThis, then] {
                 if (pThis && --pThis->m_nOwnResizes == 0)
                     pThis->ApplyDesktop();
-            };
-            if (pThis->m_bOpen && pThis->m_pHost && pThis->m_pHost->CanSend())
-                pThis->ReadBounds(done);
-            else
-                done();
+                if (then)
+                    then();
+            });
         });
-    return true;
 }
 
 bool CCdpBrowserWindow::MoveTo(const QPoint& position)
@@ -404,11 +453,12 @@ bool CCdpBrowserWindow::MoveTo(const QPoint& position)
     if (m_nWindowId == 0)
         return false;
     // Only the position: the size stays as it is, whatever limit it has.
-    return SendToBrowser(QStringLiteral("Browser.setWindowBounds"),
-                         {{QStringLiteral("windowId"), m_nWindowId},
-                          {QStringLiteral("bounds"), QJsonObject{{QStringLiteral("left"), position.x()},
-                                                                 {QStringLiteral("top"), position.y()}}}},
-                         [this](const CCdpReply&) { ReadBounds(); });
+    return SendToBrowser(
+        QStringLiteral("Browser.setWindowBounds"),
+        {{QStringLiteral("windowId"), m_nWindowId},
+         {QStringLiteral("bounds"), QJsonObject{{QStringLiteral("left"), position.x() + m_frame.left()},
+                                                {QStringLiteral("top"), position.y() + m_frame.top()}}}},
+        [this](const CCdpReply&) { ReadBounds(); });
 }
 
 bool CCdpBrowserWindow::BringToFront()

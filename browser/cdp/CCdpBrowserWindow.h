@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QMargins>
 #include <QPointer>
 #include <QSet>
 
@@ -68,6 +69,9 @@ public:
     // A window the program asked for, before it is reported: placed, found on the desktop when
     // it needs to be, then on its page; done runs then (or when that cannot be).
     void Prepare(const CCreateWindow& request, std::function<void()> done);
+    // Whether such a window must be found on the desktop before it is reported: for its size
+    // limit, its title, or the frame the window manager puts around a window without bars.
+    static bool NeedsDesktop(const CCreateWindow& request);
     quint32 DesktopWindow() const { return m_nDesktopWindow; }
     // Puts the desktop's size limit and title back where they are not what the window wants.
     void ApplyDesktop();
@@ -89,6 +93,8 @@ private:
                        std::function<void(const CCdpReply&)> onSuccess = {});
     void SetupSession(const QString& strSessionId, bool bTopSession);
     void SetWindowBounds(const QJsonObject& bounds);
+    // SetBounds, then what follows once the new bounds are read back (or the browser has gone).
+    void PlaceAt(const QRect& bounds, std::function<void()> then);
     // Asks the browser where the window is now (it may have clamped what it was told).
     void ReadBounds(std::function<void()> then = {});
     void FindDesktopWindow(const QString& strMarker, int nTriesLeft, std::function<void()> found);
@@ -114,6 +120,9 @@ private:
     bool m_bCrashed = false;
     QString m_strCaption;
     QRect m_bounds;
+    // The window manager's frame, which the browser's own bounds leave out: the programs place
+    // and are told the whole window, frame and all.
+    QMargins m_frame;
     int m_nWindowId = 0;
     quint32 m_nDesktopWindow = 0;
     // The layer's own resize is under way: the size limit is lifted for it.

@@ -34,7 +34,7 @@ bool CFakeDesktopWindows::SetTitle(quint32 nWindow, const QString& strTitle)
 quint32 CFakeDesktopWindows::AddWindow(const QString& strTitle)
 {
     const quint32 nWindow = m_nNext++;
-    m_windows.insert(nWindow, {strTitle, {}, false, 0});
+    m_windows.insert(nWindow, {strTitle, {}, false, 0, m_frame});
     return nWindow;
 }
 

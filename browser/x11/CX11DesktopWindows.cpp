@@ -1,5 +1,6 @@
 #include "browser/x11/CX11DesktopWindows.h"
 
+#include <QAbstractEventDispatcher>
 #include <QSocketNotifier>
 
 #include <xcb/xcb.h>
@@ -61,7 +62,11 @@ CX11DesktopWindows::CX11DesktopWindows(xcb_connection_t* pConnection, quint32 nR
       m_pNotifier(
           std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(pConnection), QSocketNotifier::Read))
 {
-    connect(m_pNotifier.get(), &QSocketNotifier::activated, this, &CX11DesktopWindows::ReadEvents);
+    connect(m_pNotifier.get(), &QSocketNotifier::activated, this, [this] { ReadEvents(true); });
+    // Reading a reply also reads the events the server sent before it, into the connection's
+    // queue: the socket then has nothing more to say, and they would wait for the next event.
+    if (QAbstractEventDispatcher* pDispatcher = QAbstractEventDispatcher::instance())
+        connect(pDispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ReadEvents(false); });
 }
 
 CX11DesktopWindows::~CX11DesktopWindows()
@@ -155,6 +160,18 @@ QSize CX11DesktopWindows::FixedSize(quint32 nWindow)
     return QSize(static_cast<int>(hints[MinWidth]), static_cast<int>(hints[MinHeight]));
 }
 
+QMargins CX11DesktopWindows::FrameMargins(quint32 nWindow)
+{
+    // _NET_FRAME_EXTENTS: left, right, top, bottom.
+    const QByteArray extents = Property(nWindow, Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+    if (extents.size() != 4 * static_cast<qsizetype>(sizeof(quint32)))
+        return {};
+    std::array<quint32, 4> sides{};
+    std::memcpy(sides.data(), extents.constData(), sizeof(sides));
+    return QMargins(static_cast<int>(sides[0]), static_cast<int>(sides[2]), static_cast<int>(sides[1]),
+                    static_cast<int>(sides[3]));
+}
+
 bool CX11DesktopWindows::SetTitle(quint32 nWindow, const QString& strTitle)
 {
     const QByteArray title = strTitle.toUtf8();
@@ -180,10 +197,11 @@ void CX11DesktopWindows::Watch(quint32 nWindow)
     xcb_flush(m_pConnection);
 }
 
-void CX11DesktopWindows::ReadEvents()
+void CX11DesktopWindows::ReadEvents(bool bFromSocket)
 {
     const quint32 nNetName = Atom("_NET_WM_NAME");
-    while (xcb_generic_event_t* pRaw = xcb_poll_for_event(m_pConnection)) {
+    while (xcb_generic_event_t* pRaw =
+               bFromSocket ? xcb_poll_for_event(m_pConnection) : xcb_poll_for_queued_event(m_pConnection)) {
         const auto pEvent = Take(pRaw);
         const int nType = pEvent->response_type & 0x7f;
         if (nType == XCB_PROPERTY_NOTIFY) {

@@ -29,6 +29,7 @@ public:
     quint32 FindByTitle(const QString& strMarker) override;
     bool SetFixedSize(quint32 nWindow, const QSize& size) override;
     QSize FixedSize(quint32 nWindow) override;
+    QMargins FrameMargins(quint32 nWindow) override;
     bool SetTitle(quint32 nWindow, const QString& strTitle) override;
     QString Title(quint32 nWindow) override;
     void Watch(quint32 nWindow) override;
@@ -37,7 +38,8 @@ private:
     explicit CX11DesktopWindows(xcb_connection_t* pConnection, quint32 nRoot);
     quint32 Atom(const char* szName);
     QByteArray Property(quint32 nWindow, quint32 nProperty, quint32 nType, quint32 nMaxLength = 1024);
-    void ReadEvents();
+    // bFromSocket: read what the server sent; else only what replies already brought along.
+    void ReadEvents(bool bFromSocket);
 
     xcb_connection_t* m_pConnection = nullptr;
     quint32 m_nRoot = 0;
