@@ -336,7 +336,11 @@ void CCdpBrowserHost::OnAttached(const QJsonObject& targetInfo, const QString& s
         if (!pReady || !pReady->IsOpen())
             return;
         // The opener hears of the new window first, as a browser tells a page's window.
-        if (const auto pOpener = FindWindow(pReady->OpenerId())) {
+        const auto pOpener = FindWindow(pReady->OpenerId());
+        if (pOpener && pOpener->CancelledPopup(pReady->Id()))
+            return; // the program said no before its first request; it is closing
+        // An opener that held the window's first request has raised NewWindow itself.
+        if (pOpener && !pOpener->HoldsPopup(pReady->Id())) {
             CNewWindow event;
             event.m_strUrl = strUrl;
             event.m_strOpenerId = pOpener->Id();

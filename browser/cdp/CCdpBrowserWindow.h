@@ -8,10 +8,13 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 
 namespace Twinora::Browser {
 
 class CCdpBrowserHost;
+class CCdpInterception;
+class CCdpResponseRecord;
 struct CCdpReply;
 
 // One Chromium page target, watched through a flattened session of its own (and one more
@@ -29,6 +32,7 @@ class CCdpBrowserWindow final : public IBrowserWindow
 
 public:
     CCdpBrowserWindow(CCdpBrowserHost& host, const QJsonObject& targetInfo, const QString& strSessionId);
+    ~CCdpBrowserWindow() override;
 
     QString Id() const override { return m_strTargetId; }
     QString LocationUrl() const override { return m_strUrl; }
@@ -53,6 +57,18 @@ public:
     QList<CFrame> Frames() const override;
     CScrollMetrics Metrics(const QString& strFrameId) const override;
     bool ScrollTo(const QString& strFrameId, int nX, int nY) override;
+
+    // Steering navigations: CCdpInterception.
+    bool SetInterceptNavigations(bool bIntercept) override;
+    bool IsInterceptingNavigations() const override;
+    bool GoHistory(int nDelta) override;
+    bool RecordResponses(qint64 nMaxBytes) override;
+    bool ServeFrom(const CWindowRef& pSource) override;
+    std::shared_ptr<CCdpResponseRecord> ResponseRecord() const;
+    // A window this one opened whose NewWindow this one raised (or will), and whether it was
+    // cancelled: the host neither raises it again nor reports a cancelled one.
+    bool HoldsPopup(const QString& strTargetId) const;
+    bool CancelledPopup(const QString& strTargetId) const;
 
     // For the host.
     QString SessionId() const { return m_strSessionId; }
@@ -96,6 +112,9 @@ private:
     CFrame FrameOf(const QString& strFrameId) const;
     void OnTitleReported(const QJsonObject& params);
     void AdoptFrameTree(const QJsonObject& tree);
+
+    friend class CCdpInterception;
+    std::unique_ptr<CCdpInterception> m_pInterception;
 
     QPointer<CCdpBrowserHost> m_pHost;
     QString m_strTargetId;
