@@ -405,6 +405,17 @@ void CCdpInterception::OnPaused(const QString& strSessionId, const QJsonObject& 
         return;
     }
     const QString strFrameId = params.value(QStringLiteral("frameId")).toString();
+    // A window this page opened may ask through the opener's session.
+    for (auto it = m_popups.cbegin(); it != m_popups.cend(); ++it) {
+        if (it.value() == strFrameId) {
+            const QString strPopupSession = it.key();
+            m_popups.erase(it);
+            m_popups.insert(strPopupSession, strFrameId);
+            OnPopupPausedOn(strPopupSession, strSessionId, strRequestId,
+                            request.value(QStringLiteral("url")).toString());
+            return;
+        }
+    }
     const bool bDocument =
         params.value(QStringLiteral("resourceType")).toString() == QStringLiteral("Document");
     const bool bRedirect = params.contains(QStringLiteral("redirectedRequestId"));
@@ -413,8 +424,16 @@ void CCdpInterception::OnPaused(const QString& strSessionId, const QJsonObject& 
         auto heldIt = m_held.find(strFrameId);
         auto ownIt = m_ownStarted.find(strFrameId);
         // The navigation of the frame that started first asks first.
-        if (ownIt != m_ownStarted.end() && !ownIt->isEmpty())
+        if (ownIt != m_ownStarted.end() && !ownIt->isEmpty()) {
             own = ownIt->takeFirst();
+        } else if (auto sentIt = m_ownSent.find(strFrameId);
+                   sentIt != m_ownSent.end() && !sentIt->isEmpty() && sentIt->first().m_bRequest) {
+            // The browser may ask the network before it says the navigation started; the start
+            // that follows is still the program's.
+            own = sentIt->first();
+            sentIt->first().m_bRequest = false;
+            sentIt->first().m_postData.clear();
+        }
         if (heldIt != m_held.end() && !heldIt->isEmpty()) {
             CBeforeNavigate event = heldIt->takeFirst();
             if (!event.m_bOwnNavigation || !own) {
@@ -447,6 +466,10 @@ void CCdpInterception::OnPaused(const QString& strSessionId, const QJsonObject& 
                    true, own->m_postData.isEmpty()});
             return;
         }
+        if (m_pRecord && !own->m_postData.isEmpty())
+            m_pRecord->Rekey(params.value(QStringLiteral("networkId")).toString(),
+                             CCdpResponseRecord::Key("POST", request.value(QStringLiteral("url")).toString(),
+                                                     own->m_postData));
         Continue(strSessionId, strRequestId, &*own, request);
         return;
     }
@@ -635,6 +658,12 @@ bool CCdpInterception::HoldPopup(const QString& strSessionId, const QJsonObject&
 void CCdpInterception::OnPopupPaused(const QString& strSessionId, const QString& strRequestId,
                                      const QString& strUrl)
 {
+    OnPopupPausedOn(strSessionId, strSessionId, strRequestId, strUrl);
+}
+
+void CCdpInterception::OnPopupPausedOn(const QString& strSessionId, const QString& strPausedOn,
+                                       const QString& strRequestId, const QString& strUrl)
+{
     const QString strTargetId = m_popups.take(strSessionId);
     CNewWindow event;
     event.m_strUrl = strUrl;
@@ -644,11 +673,14 @@ void CCdpInterception::OnPopupPaused(const QString& strSessionId, const QString&
         m_cancelledPopups.insert(strTargetId);
         // Its request fails first: closed while paused, the opener's window.open would not return.
         if (!strRequestId.isEmpty())
-            Fail(strSessionId, strRequestId, QStringLiteral("Aborted"));
+            Fail(strPausedOn, strRequestId, QStringLiteral("Aborted"));
         Send({}, QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), strTargetId}});
         return;
     }
-    ReleasePopup(strSessionId, strUrl, strRequestId);
+    if (!strRequestId.isEmpty())
+        Send(strPausedOn, QStringLiteral("Fetch.continueRequest"),
+             {{QStringLiteral("requestId"), strRequestId}});
+    ReleasePopup(strSessionId, strUrl, {});
 }
 
 void CCdpInterception::ReleasePopup(const QString& strSessionId, const QString&, const QString& strRequestId)

@@ -92,6 +92,8 @@ private:
     void UpdateFetchEverywhere();
     void OnPaused(const QString& strSessionId, const QJsonObject& params);
     void OnPopupPaused(const QString& strSessionId, const QString& strRequestId, const QString& strUrl);
+    void OnPopupPausedOn(const QString& strSessionId, const QString& strPausedOn, const QString& strRequestId,
+                         const QString& strUrl);
     void ReleasePopup(const QString& strSessionId, const QString& strUrl, const QString& strRequestId);
     void Serve(const CParked& request);
     void ServeParked(const QByteArray& key);

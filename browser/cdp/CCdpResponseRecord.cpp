@@ -74,6 +74,13 @@ void CCdpResponseRecord::OnRequest(const QJsonObject& params)
     m_inFlight.insert(strRequestId, std::move(inFlight));
 }
 
+void CCdpResponseRecord::Rekey(const QString& strRequestId, const QByteArray& key)
+{
+    const auto it = m_inFlight.find(strRequestId);
+    if (it != m_inFlight.end())
+        it->m_key = key;
+}
+
 void CCdpResponseRecord::OnResponse(const QJsonObject& params)
 {
     const auto it = m_inFlight.find(params.value(QStringLiteral("requestId")).toString());

@@ -41,6 +41,9 @@ public:
     // The window's Network.requestWillBeSent and Network.responseReceived.
     void OnRequest(const QJsonObject& params);
     void OnResponse(const QJsonObject& params);
+    // The window's own request was changed on its way (a body posted through Fetch): it is
+    // kept under what was sent.
+    void Rekey(const QString& strRequestId, const QByteArray& key);
     // The request's body as Network.getResponseBody gave it, or its failure.
     void OnBody(const QString& strRequestId, const QJsonObject& result);
     void OnFailed(const QString& strRequestId);

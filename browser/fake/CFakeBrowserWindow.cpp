@@ -156,12 +156,12 @@ bool CFakeBrowserWindow::RaiseBeforeNavigate(const CFrame& frame, const QString&
 
 bool CFakeBrowserWindow::RaiseBeforeNavigate(CBeforeNavigate event)
 {
-    event.m_bCancellable = m_bIntercept;
+    // The fake holds every navigation it plays, so that the rules' cancellations can be tested.
+    event.m_bCancellable = true;
     if (event.m_eCause == ENavigationCause::Typed && m_ownNavigations.removeOne(event.m_strUrl))
         event.m_bOwnNavigation = true;
     Q_EMIT BeforeNavigate(event);
-    // A window that does not hold its navigations cannot stop them.
-    return !(event.m_bCancel && m_bIntercept);
+    return !event.m_bCancel;
 }
 
 void CFakeBrowserWindow::RaiseClickedNewTab(const QString& strUrl)

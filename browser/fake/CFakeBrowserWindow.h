@@ -68,9 +68,9 @@ public:
     // The single steps, for the orders Browse does not play.
     bool RaiseBeforeNavigate(const CFrame& frame, const QString& strUrl,
                              ENavigationCause eCause = ENavigationCause::Link);
-    // With the method, body and headers a held request shows. Cancellable while the window
-    // intercepts; the program's own when it navigated there (Navigate, GoHome) and this is the
-    // next typed navigation to that address. Returns false when a handler cancelled it.
+    // With the method, body and headers a held request shows; the program's own when it
+    // navigated there (Navigate) and this is the next typed navigation to that address.
+    // Returns false when a handler cancelled it.
     bool RaiseBeforeNavigate(CBeforeNavigate event);
     void RaiseNavigateComplete(const CFrame& frame, const QString& strUrl);
     void RaiseDocumentComplete(const CFrame& frame, const QString& strUrl);
