@@ -32,6 +32,8 @@ const QString kTitleScript = QStringLiteral(R"js((() => {
 })();)js");
 
 constexpr qsizetype kMaxTitle = 64 * 1024;
+// Addresses of windows the page asked to open whose targets have not come yet.
+constexpr qsizetype kMaxOpenedUrls = 64;
 
 ENavigationCause CauseOf(const QString& strReason, const QString& strNavigationType)
 {
@@ -436,7 +438,11 @@ bool CCdpBrowserWindow::SetCaption(const QString& strCaption)
 
 bool CCdpBrowserWindow::SetInterceptNavigations(bool bIntercept)
 {
-    return m_pInterception->SetIntercept(bIntercept);
+    if (!m_pInterception->SetIntercept(bIntercept))
+        return false;
+    if (m_pHost)
+        m_pHost->UpdateHoldNewPages();
+    return true;
 }
 
 bool CCdpBrowserWindow::IsInterceptingNavigations() const
@@ -477,6 +483,21 @@ std::shared_ptr<CCdpResponseRecord> CCdpBrowserWindow::ResponseRecord() const
 bool CCdpBrowserWindow::HoldsPopup(const QString& strTargetId) const
 {
     return m_pInterception->HeldPopup(strTargetId);
+}
+
+bool CCdpBrowserWindow::HoldNewWindow(const QString& strSessionId, const QJsonObject& targetInfo)
+{
+    return m_bOpen && m_pInterception->HoldPopup(strSessionId, targetInfo);
+}
+
+bool CCdpBrowserWindow::WhenPopupDecided(const QString& strTargetId, std::function<void()> decided)
+{
+    return m_bOpen && m_pInterception->WhenPopupDecided(strTargetId, std::move(decided));
+}
+
+QString CCdpBrowserWindow::TakeOpenedUrl()
+{
+    return m_openedUrls.isEmpty() ? QString() : m_openedUrls.takeFirst();
 }
 
 bool CCdpBrowserWindow::CancelledPopup(const QString& strTargetId) const
@@ -584,12 +605,17 @@ void CCdpBrowserWindow::HandleEvent(const QString& strSessionId, const QString& 
     if (m_pInterception->HandleEvent(strSessionId, strMethod, params))
         return;
 
-    if (strMethod == QStringLiteral("Page.frameRequestedNavigation")) {
+    if (strMethod == QStringLiteral("Page.windowOpen")) {
+        // The new window's target is announced without its address; this comes just before it.
+        if (strSessionId == m_strSessionId && m_openedUrls.size() < kMaxOpenedUrls)
+            m_openedUrls.append(params.value(QStringLiteral("url")).toString());
+    } else if (strMethod == QStringLiteral("Page.frameRequestedNavigation")) {
         // A navigation that opens a new tab or window is the new window's, not this frame's.
         const QString strDisposition = params.value(QStringLiteral("disposition")).toString();
         if (strDisposition == QStringLiteral("currentTab")) {
             FrameState(strFrameId).m_strRequestReason = params.value(QStringLiteral("reason")).toString();
-        } else if (strDisposition == QStringLiteral("newBackgroundTab")) {
+        } else if (strDisposition == QStringLiteral("newTab") ||
+                   strDisposition == QStringLiteral("newBackgroundTab")) {
             // What Chromium makes of a Ctrl- or middle-click: a tab without an opener, which
             // would otherwise never be told apart from one the user opened.
             CNewWindow event;
@@ -686,7 +712,9 @@ void CCdpBrowserWindow::HandleEvent(const QString& strSessionId, const QString& 
         if (strType == QStringLiteral("iframe")) {
             m_pInterception->NoteFrameSession(info.value(QStringLiteral("targetId")).toString(), strChild);
             SetupSession(strChild, false);
-        } else if (strType != QStringLiteral("page") || !m_pInterception->HoldPopup(strChild, info)) {
+        } else {
+            // Workers and the like. The windows a page opens never come this way: the host
+            // holds those through the browser-level auto-attach.
             SendToPage(QStringLiteral("Runtime.runIfWaitingForDebugger"), {}, strChild);
         }
     } else if (strMethod == QStringLiteral("Target.detachedFromTarget")) {

@@ -68,7 +68,14 @@ public:
     // A window this one opened whose NewWindow this one raised (or will), and whether it was
     // cancelled: the host neither raises it again nor reports a cancelled one.
     bool HoldsPopup(const QString& strTargetId) const;
+    // A page this one opened, attached paused at the browser's level: true when it is held
+    // here until its first request (its session then reports to this window).
+    bool HoldNewWindow(const QString& strSessionId, const QJsonObject& targetInfo);
+    // False when no decision on that window is pending; else decided runs once it is taken.
+    bool WhenPopupDecided(const QString& strTargetId, std::function<void()> decided);
     bool CancelledPopup(const QString& strTargetId) const;
+    // The address of the oldest window this page asked to open (Page.windowOpen) not yet taken.
+    QString TakeOpenedUrl();
 
     // For the host.
     QString SessionId() const { return m_strSessionId; }
@@ -142,6 +149,7 @@ private:
     QSet<QString> m_childSessions;
     // Execution contexts of the frames' main worlds: only those may report the title.
     QHash<int, QString> m_mainWorlds;
+    QStringList m_openedUrls;
 };
 
 } // namespace Twinora::Browser

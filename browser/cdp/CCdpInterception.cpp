@@ -446,31 +446,29 @@ void CCdpInterception::OnPaused(const QString& strSessionId, const QJsonObject& 
             if (!m_window.m_bOpen)
                 return;
             if (event.m_bCancel) {
-                if (own && own->m_bRequest) {
-                    --m_nOwnRequests;
-                    UpdateFetchEverywhere();
-                }
                 // Aborted, not blocked: the page stays as it is, with no error page and no entry.
                 Fail(strSessionId, strRequestId, QStringLiteral("Aborted"));
+                if (own && own->m_bRequest)
+                    ReleaseOwnRequest();
                 return;
             }
         }
     }
     if (own && own->m_bRequest) {
-        --m_nOwnRequests;
-        UpdateFetchEverywhere();
         if (m_bServing) {
             Serve({strSessionId, strRequestId,
                    CCdpResponseRecord::Key(own->m_postData.isEmpty() ? "GET" : "POST",
                                            request.value(QStringLiteral("url")).toString(), own->m_postData),
                    true, own->m_postData.isEmpty()});
-            return;
+        } else {
+            if (m_pRecord && !own->m_postData.isEmpty())
+                m_pRecord->Rekey(params.value(QStringLiteral("networkId")).toString(),
+                                 CCdpResponseRecord::Key("POST",
+                                                         request.value(QStringLiteral("url")).toString(),
+                                                         own->m_postData));
+            Continue(strSessionId, strRequestId, &*own, request);
         }
-        if (m_pRecord && !own->m_postData.isEmpty())
-            m_pRecord->Rekey(params.value(QStringLiteral("networkId")).toString(),
-                             CCdpResponseRecord::Key("POST", request.value(QStringLiteral("url")).toString(),
-                                                     own->m_postData));
-        Continue(strSessionId, strRequestId, &*own, request);
+        ReleaseOwnRequest();
         return;
     }
     if (m_bServing) {
@@ -483,6 +481,14 @@ void CCdpInterception::OnPaused(const QString& strSessionId, const QJsonObject& 
         return;
     }
     Continue(strSessionId, strRequestId, nullptr, request);
+}
+
+void CCdpInterception::ReleaseOwnRequest()
+{
+    // Only once the paused request has been answered: Fetch.disable lets every request it holds
+    // go on unchanged, and the answer that follows it is refused ("Fetch domain is not enabled").
+    --m_nOwnRequests;
+    UpdateFetchEverywhere();
 }
 
 void CCdpInterception::Continue(const QString& strSessionId, const QString& strRequestId, const COwn* pOwn,
@@ -644,6 +650,7 @@ bool CCdpInterception::HoldPopup(const QString& strSessionId, const QJsonObject&
         return false;
     m_popups.insert(strSessionId, strTargetId);
     m_heldPopups.insert(strTargetId);
+    m_undecided.insert(strTargetId, {});
     Send(strSessionId, QStringLiteral("Fetch.enable"),
          {{QStringLiteral("patterns"), QJsonDocument::fromJson(PatternsFor(false, true)).array()}});
     Send(strSessionId, QStringLiteral("Runtime.runIfWaitingForDebugger"), {});
@@ -668,19 +675,34 @@ void CCdpInterception::OnPopupPausedOn(const QString& strSessionId, const QStrin
     CNewWindow event;
     event.m_strUrl = strUrl;
     event.m_strOpenerId = m_window.Id();
+    const QPointer<CCdpInterception> pThis(this);
     Q_EMIT m_window.NewWindow(event);
+    if (!pThis)
+        return;
     if (event.m_bCancel) {
         m_cancelledPopups.insert(strTargetId);
         // Its request fails first: closed while paused, the opener's window.open would not return.
         if (!strRequestId.isEmpty())
             Fail(strPausedOn, strRequestId, QStringLiteral("Aborted"));
         Send({}, QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), strTargetId}});
-        return;
+    } else {
+        if (!strRequestId.isEmpty())
+            Send(strPausedOn, QStringLiteral("Fetch.continueRequest"),
+                 {{QStringLiteral("requestId"), strRequestId}});
+        ReleasePopup(strSessionId, strUrl, {});
     }
-    if (!strRequestId.isEmpty())
-        Send(strPausedOn, QStringLiteral("Fetch.continueRequest"),
-             {{QStringLiteral("requestId"), strRequestId}});
-    ReleasePopup(strSessionId, strUrl, {});
+    const QList<std::function<void()>> waiting = m_undecided.take(strTargetId);
+    for (const auto& decided : waiting)
+        decided();
+}
+
+bool CCdpInterception::WhenPopupDecided(const QString& strTargetId, std::function<void()> decided)
+{
+    const auto it = m_undecided.find(strTargetId);
+    if (it == m_undecided.end())
+        return false;
+    it->append(std::move(decided));
+    return true;
 }
 
 void CCdpInterception::ReleasePopup(const QString& strSessionId, const QString&, const QString& strRequestId)
@@ -689,8 +711,7 @@ void CCdpInterception::ReleasePopup(const QString& strSessionId, const QString&,
         Send(strSessionId, QStringLiteral("Fetch.continueRequest"),
              {{QStringLiteral("requestId"), strRequestId}});
     // The host watches it through a session of its own; this one was only for the decision.
-    Send(TopSession(), QStringLiteral("Target.detachFromTarget"),
-         {{QStringLiteral("sessionId"), strSessionId}});
+    Send({}, QStringLiteral("Target.detachFromTarget"), {{QStringLiteral("sessionId"), strSessionId}});
 }
 
 } // namespace Twinora::Browser

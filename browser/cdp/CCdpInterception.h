@@ -52,11 +52,13 @@ public:
     void SetupSession(const QString& strSessionId);
     void ForgetSession(const QString& strSessionId);
     void NoteFrameSession(const QString& strFrameId, const QString& strSessionId);
-    // A window this page opens, attached paused on the page's session. True when it is held here
-    // until its first request, and the opener's NewWindow raised from here.
+    // A window this page opens, auto-attached paused at the browser's level (a page-level
+    // auto-attach never brings it). True when it is held here until its first request, and the
+    // opener's NewWindow raised from here.
     bool HoldPopup(const QString& strSessionId, const QJsonObject& targetInfo);
     bool HeldPopup(const QString& strTargetId) const { return m_heldPopups.contains(strTargetId); }
     bool CancelledPopup(const QString& strTargetId) const { return m_cancelledPopups.contains(strTargetId); }
+    bool WhenPopupDecided(const QString& strTargetId, std::function<void()> decided);
 
     // A cross-document navigation starts; the event is filled as far as the navigation event
     // tells. True when it is held here and raised once its request is paused.
@@ -100,6 +102,7 @@ private:
     void Continue(const QString& strSessionId, const QString& strRequestId, const COwn* pOwn,
                   const QJsonObject& request);
     void Fail(const QString& strSessionId, const QString& strRequestId, const QString& strReason);
+    void ReleaseOwnRequest();
     void OnNetworkEvent(const QString& strSessionId, const QString& strMethod, const QJsonObject& params);
     QString FrameForTarget(const QString& strTarget) const;
     void DropOwn(quint64 nToken);
@@ -129,6 +132,7 @@ private:
     QHash<QString, QString> m_popups; // session → target id, while held
     QSet<QString> m_heldPopups;
     QSet<QString> m_cancelledPopups;
+    QHash<QString, QList<std::function<void()>>> m_undecided; // by target: what waits for the decision
 };
 
 } // namespace Twinora::Browser

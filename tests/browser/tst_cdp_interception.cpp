@@ -178,7 +178,7 @@ private Q_SLOTS:
     void navigatePost()
     {
         QFETCH(QString, target);
-        QSKIP("the program's own POST still reaches the server as a GET: not finished");
+
         const auto pWindow = m_site.OpenWindow(QStringLiteral("frames.html"));
         QVERIFY(pWindow);
         QTRY_COMPARE_WITH_TIMEOUT(pWindow->Frames().size(), 3, kWait);
@@ -247,12 +247,13 @@ private Q_SLOTS:
     // returns. A Ctrl-click is reported on the window clicked in.
     void newWindows()
     {
-        QSKIP("the held window's first request is not seen yet: not finished");
+        QObject guard; // what the handlers capture lives as long as this
+
         const auto pWindow = m_site.OpenWindow(QStringLiteral("popup.html"));
         QVERIFY(pWindow);
         QVERIFY(pWindow->SetInterceptNavigations(true));
         QList<CNewWindow> events;
-        connect(pWindow.get(), &IBrowserWindow::NewWindow, this, [&](CNewWindow& event) {
+        connect(pWindow.get(), &IBrowserWindow::NewWindow, &guard, [&](CNewWindow& event) {
             events.append(event);
             event.m_bCancel = true;
         });
@@ -280,6 +281,42 @@ private Q_SLOTS:
         QVERIFY(events.first().m_bFromClick);
         QVERIFY(!events.first().m_bCancellable);
         QCOMPARE(events.first().m_strUrl, m_site.Page(QStringLiteral("a.html")));
+
+        // Let through: told once, by its opener, and then shown.
+        events.clear();
+        opened.clear();
+        disconnect(pWindow.get(), &IBrowserWindow::NewWindow, &guard, nullptr);
+        connect(pWindow.get(), &IBrowserWindow::NewWindow, &guard,
+                [&](CNewWindow& event) { events.append(event); });
+        m_site.Run(*pWindow, QStringLiteral("window.open('b.html')"));
+        QTRY_COMPARE_WITH_TIMEOUT(events.size(), 1, kWait);
+        QCOMPARE(events.first().m_strUrl, m_site.Page(QStringLiteral("b.html")));
+        std::shared_ptr<CCdpBrowserWindow> pOpened;
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(opened.cbegin(), opened.cend(),
+                                             [&](const QList<QVariant>& args) {
+                                                 pOpened = m_site.Host().FindWindow(
+                                                     args.first().value<CWindowRef>()->Id());
+                                                 return pOpened && pOpened->OpenerId() == pWindow->Id();
+                                             }),
+                                 kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(m_site.Evaluate(*pOpened, QStringLiteral("document.title")),
+                                  QStringLiteral("Page B"), kWait);
+        QCOMPARE(m_site.Server().RequestsTo(QStringLiteral("/b.html")).size(), 1);
+        QTest::qWait(200);
+        QCOMPARE(events.size(), 1);
+        pOpened->Quit();
+        QTRY_VERIFY_WITH_TIMEOUT(!pOpened->IsOpen(), kWait);
+
+        // Not held: a plain target=_blank is told once, with its address, as it opens.
+        events.clear();
+        opened.clear();
+        QVERIFY(pWindow->SetInterceptNavigations(false));
+        m_site.Run(*pWindow, QStringLiteral("document.getElementById('blank').click()"));
+        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, kWait);
+        QTest::qWait(200);
+        QCOMPARE(events.size(), 1);
+        QVERIFY(!events.first().m_bFromClick);
+        QCOMPARE(events.first().m_strUrl, m_site.Page(QStringLiteral("a.html")));
         pWindow->Quit();
     }
 
@@ -292,7 +329,12 @@ private Q_SLOTS:
         QVERIFY(pMaster && pFollower);
         QVERIFY(pMaster->RecordResponses(8 * 1024 * 1024));
         QVERIFY(pFollower->ServeFrom(m_site.Host().FindWindow(pMaster->Id())));
-        const QList<CNavigateRequest> pages = {{m_site.Page(QStringLiteral("frames.html")), 0, {}, {}, {}}};
+        const QList<CNavigateRequest> pages = {{m_site.Page(QStringLiteral("frames.html")), 0, {}, {}, {}},
+                                               {m_site.Page(QStringLiteral("echo?posted")),
+                                                0,
+                                                {},
+                                                "field=one&other=two",
+                                                {{"X-Twinora", "steered"}}}};
         for (const CNavigateRequest& page : pages) {
             QSignalSpy masterDone(pMaster.get(), &IBrowserWindow::DocumentComplete);
             m_site.Server().ClearRequests();
