@@ -1,5 +1,6 @@
 #include "browser/cdp/CCdpResponseRecord.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 
 namespace Twinora::Browser {
@@ -30,7 +31,9 @@ QByteArray CCdpResponseRecord::Key(const QByteArray& method, const QString& strU
     QString strAddress = strUrl;
     if (const qsizetype nHash = strAddress.indexOf(u'#'); nHash >= 0)
         strAddress.truncate(nHash);
-    return method.toUpper() + ' ' + strAddress.toUtf8() + '\n' + body;
+    // A digest, not the body: a posted page would otherwise be kept twice, once as its key.
+    return method.toUpper() + ' ' + strAddress.toUtf8() + '\n' +
+           QCryptographicHash::hash(body, QCryptographicHash::Sha256);
 }
 
 CCdpResponseRecord::CResponse CCdpResponseRecord::ResponseOf(const QJsonObject& response)

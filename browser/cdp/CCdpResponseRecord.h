@@ -35,7 +35,7 @@ public:
     void SetMaxBytes(qint64 nMaxBytes) { m_nMaxBytes = nMaxBytes; }
     qint64 MaxBytes() const { return m_nMaxBytes; }
 
-    // What a request is recorded under: its method, address and body.
+    // What a request is recorded under: its method, its address and a digest of its body.
     static QByteArray Key(const QByteArray& method, const QString& strUrl, const QByteArray& body);
 
     // The window's Network.requestWillBeSent and Network.responseReceived.

@@ -178,7 +178,6 @@ private Q_SLOTS:
     void navigatePost()
     {
         QFETCH(QString, target);
-
         const auto pWindow = m_site.OpenWindow(QStringLiteral("frames.html"));
         QVERIFY(pWindow);
         QTRY_COMPARE_WITH_TIMEOUT(pWindow->Frames().size(), 3, kWait);
