@@ -185,7 +185,8 @@ private Q_SLOTS:
         bool bOwn = false;
         connect(pWindow.get(), &IBrowserWindow::BeforeNavigate, this,
                 [&](CBeforeNavigate& event) { bOwn = event.m_bOwnNavigation; });
-        const QByteArray body("a=1&b=two%20words&raw=\x01\xff", 26);
+        static const char kBody[] = "a=1&b=two%20words&raw=\x01\xff\0z";
+        const QByteArray body(kBody, sizeof kBody - 1);
         m_site.Server().ClearRequests();
         const QString strUrl = m_site.Page(QStringLiteral("echo?q=1"));
         QVERIFY(pWindow->Navigate({strUrl,
