@@ -53,6 +53,16 @@ struct CBeforeNavigate
     QByteArray m_postData;
     QList<QPair<QByteArray, QByteArray>> m_headers;
     bool m_bCancel = false;
+
+    // Filled while the window intercepts navigations (IBrowserWindow::SetInterceptNavigations):
+    // the request is held in the browser until handlers return. Otherwise the method, body and
+    // headers are not known and the navigation cannot be held.
+    bool m_bCancellable = false;
+    // False when the body could not be read whole (a file in a multipart body): it cannot be sent
+    // again faithfully.
+    bool m_bPostDataComplete = true;
+    // This program's own Navigate, GoHome or GoHistory started it.
+    bool m_bOwnNavigation = false;
 };
 
 // A page opens a window (window.open, target=_blank, a Ctrl-click turned into a tab).
@@ -61,6 +71,10 @@ struct CNewWindow
     QString m_strUrl;
     QString m_strOpenerId; // the window that opened it, when the browser says
     bool m_bCancel = false;
+    // False when the window opens whatever handlers say (a tab the browser makes of a Ctrl- or
+    // middle-click, reported on the window clicked in).
+    bool m_bCancellable = true;
+    bool m_bFromClick = false;
 };
 
 // What navigate() is asked to do.
@@ -71,6 +85,9 @@ struct CNavigateRequest
     QString m_strTargetFrame;
     QByteArray m_postData; // POST when not empty
     QList<QPair<QByteArray, QByteArray>> m_headers;
+    // As CBeforeNavigate::m_bPostDataComplete says of the body taken from it: a body that is not
+    // whole is refused rather than sent broken.
+    bool m_bPostDataComplete = true;
 };
 
 // What createWindow() is asked for. An empty URL opens the suite's home page.

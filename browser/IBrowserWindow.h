@@ -60,6 +60,24 @@ public:
     virtual CScrollMetrics Metrics(const QString& strFrameId) const = 0;
     virtual bool ScrollTo(const QString& strFrameId, int nX, int nY) = 0;
 
+    // Steering navigations, for the programs that move them between windows. All of it is off
+    // until a program asks, so that a program that only watches pays nothing.
+    //
+    // Every cross-document navigation of the window and of its frames (redirects excepted) is
+    // held before its request leaves the browser and reported by BeforeNavigate with its method,
+    // body and headers; m_bCancel then leaves the page exactly as it was.
+    virtual bool SetInterceptNavigations(bool bIntercept) = 0;
+    virtual bool IsInterceptingNavigations() const = 0;
+    // nDelta entries through the window's history (-1 is Back), as a history step.
+    virtual bool GoHistory(int nDelta) = 0;
+    // Keeps the responses of the page shown (its document and resources, the current page only)
+    // up to nMaxBytes of bodies, for windows served from it; 0 stops and forgets them.
+    virtual bool RecordResponses(qint64 nMaxBytes) = 0;
+    // Loads pages only from what pSource recorded: a request it has not recorded fails as
+    // offline (except GET requests for resources once the page has loaded, such as lazy images).
+    // Null goes back to the network.
+    virtual bool ServeFrom(const CWindowRef& pSource) = 0;
+
 Q_SIGNALS:
     void BeforeNavigate(Twinora::Browser::CBeforeNavigate& event);
     void NavigateComplete(const Twinora::Browser::CFrame& frame, const QString& strUrl);

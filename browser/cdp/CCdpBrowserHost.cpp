@@ -108,6 +108,8 @@ void CCdpBrowserHost::OnClosed(const QString& strReason)
     for (const auto& pWindow : windows)
         CloseWindow(pWindow->Id());
     m_sessionWindows.clear();
+    m_popupUrls.clear();
+    m_bHoldNewPages = false;
     m_attaching.clear();
     if (m_pTransport) {
         m_pTransport->disconnect();
@@ -281,6 +283,8 @@ void CCdpBrowserHost::OnEvent(const QString& strSessionId, const QString& strMet
     }
     if (strMethod == QStringLiteral("Target.targetCreated")) {
         OnTargetCreated(params.value(QStringLiteral("targetInfo")).toObject());
+    } else if (strMethod == QStringLiteral("Target.attachedToTarget")) {
+        OnPageAutoAttached(params);
     } else if (strMethod == QStringLiteral("Target.targetCrashed")) {
         if (const auto pWindow = FindWindow(params.value(QStringLiteral("targetId")).toString()))
             pWindow->MarkCrashed();
@@ -292,13 +296,16 @@ void CCdpBrowserHost::OnEvent(const QString& strSessionId, const QString& strMet
         const auto pWindow = FindWindow(strTargetId);
         if (pWindow && pWindow->SessionId() == strDetached)
             CloseWindow(strTargetId);
+        else if (pWindow)
+            pWindow->HandleEvent(strDetached, strMethod, params); // a held page's, which it opened
         else
             m_sessionWindows.remove(strDetached);
     }
 }
 
-void CCdpBrowserHost::OnTargetCreated(const QJsonObject& targetInfo)
+void CCdpBrowserHost::OnTargetCreated(const QJsonObject& createdInfo)
 {
+    QJsonObject targetInfo = createdInfo;
     const QString strTargetId = targetInfo.value(QStringLiteral("targetId")).toString();
     if (targetInfo.value(QStringLiteral("type")).toString() != QStringLiteral("page") ||
         strTargetId.isEmpty() || FindWindow(strTargetId) || m_attaching.contains(strTargetId) ||
@@ -308,12 +315,20 @@ void CCdpBrowserHost::OnTargetCreated(const QJsonObject& targetInfo)
     const QString strOpenerId = targetInfo.value(QStringLiteral("openerId")).toString();
     if (!strOpenerId.isEmpty() && m_openers.contains(strOpenerId))
         m_requested.insert(strTargetId, m_openers.take(strOpenerId));
+    // A window a page opens is announced before it has an address; its opener was told it.
+    if (const auto pOpener = FindWindow(strOpenerId);
+        pOpener && targetInfo.value(QStringLiteral("url")).toString().isEmpty()) {
+        const QString strUrl = pOpener->TakeOpenedUrl();
+        targetInfo.insert(QStringLiteral("url"), strUrl);
+        m_popupUrls.insert(strTargetId, strUrl);
+    }
     m_attaching.insert(strTargetId);
     m_connection.Send(QStringLiteral("Target.attachToTarget"),
                       {{QStringLiteral("targetId"), strTargetId}, {QStringLiteral("flatten"), true}}, {},
                       [this, targetInfo, strTargetId](const CCdpReply& reply) {
                           m_attaching.remove(strTargetId);
                           if (reply.IsError()) {
+                              m_popupUrls.remove(strTargetId);
                               // It closed before we got to it.
                               qCDebug(lcBrowser, "Could not attach to %s: %s", qUtf8Printable(strTargetId),
                                       qUtf8Printable(reply.m_strError));
@@ -326,6 +341,7 @@ void CCdpBrowserHost::OnTargetCreated(const QJsonObject& targetInfo)
 
 void CCdpBrowserHost::OnAttached(const QJsonObject& targetInfo, const QString& strSessionId)
 {
+    m_popupUrls.remove(targetInfo.value(QStringLiteral("targetId")).toString());
     auto pWindow = std::make_shared<CCdpBrowserWindow>(*this, targetInfo, strSessionId);
     m_windows.append(pWindow);
     m_sessionWindows.insert(strSessionId, pWindow->Id());
@@ -336,7 +352,19 @@ void CCdpBrowserHost::OnAttached(const QJsonObject& targetInfo, const QString& s
         if (!pReady || !pReady->IsOpen())
             return;
         // The opener hears of the new window first, as a browser tells a page's window.
-        if (const auto pOpener = FindWindow(pReady->OpenerId())) {
+        const auto pOpener = FindWindow(pReady->OpenerId());
+        // Its session answers while the page still waits for the opener's program to decide.
+        if (pOpener && pOpener->WhenPopupDecided(pReady->Id(), [this, pWeak] {
+                const auto pDecided = pWeak.lock();
+                const auto pDecider = pDecided ? FindWindow(pDecided->OpenerId()) : nullptr;
+                if (pDecided && pDecided->IsOpen() && !(pDecider && pDecider->CancelledPopup(pDecided->Id())))
+                    ReportWhenReady(pDecided);
+            }))
+            return;
+        if (pOpener && pOpener->CancelledPopup(pReady->Id()))
+            return; // the program said no before its first request; it is closing
+        // An opener that held the window's first request has raised NewWindow itself.
+        if (pOpener && !pOpener->HoldsPopup(pReady->Id())) {
             CNewWindow event;
             event.m_strUrl = strUrl;
             event.m_strOpenerId = pOpener->Id();
@@ -394,8 +422,60 @@ void CCdpBrowserHost::CloseWindow(const QString& strTargetId)
             ++it;
     }
     pWindow->MarkClosed();
+    UpdateHoldNewPages();
     if (pWindow->IsReported())
         Q_EMIT WindowClosed(pWindow);
+}
+
+void CCdpBrowserHost::UpdateHoldNewPages()
+{
+    bool bHold = false;
+    for (const auto& pWindow : std::as_const(m_windows))
+        bHold = bHold || (pWindow->IsOpen() && pWindow->IsInterceptingNavigations());
+    if (bHold == m_bHoldNewPages || !CanSend())
+        return;
+    m_bHoldNewPages = bHold;
+    // A page-level auto-attach does not bring the windows a page opens; the browser-level one
+    // brings every new page, paused until it is told to run.
+    m_connection.Send(
+        QStringLiteral("Target.setAutoAttach"),
+        {{QStringLiteral("autoAttach"), bHold},
+         {QStringLiteral("waitForDebuggerOnStart"), bHold},
+         {QStringLiteral("flatten"), true},
+         {QStringLiteral("filter"), QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("page")},
+                                                           {QStringLiteral("exclude"), false}}}}});
+}
+
+void CCdpBrowserHost::OnPageAutoAttached(const QJsonObject& params)
+{
+    const QString strSessionId = params.value(QStringLiteral("sessionId")).toString();
+    QJsonObject targetInfo = params.value(QStringLiteral("targetInfo")).toObject();
+    if (strSessionId.isEmpty())
+        return;
+    const QString strTargetId = targetInfo.value(QStringLiteral("targetId")).toString();
+    if (targetInfo.value(QStringLiteral("url")).toString().isEmpty())
+        targetInfo.insert(QStringLiteral("url"), m_popupUrls.value(strTargetId));
+    const bool bWaiting = params.value(QStringLiteral("waitingForDebugger")).toBool();
+    // The attach events of the host's own Target.attachToTarget come this way too, before their
+    // answer, and never waiting (even for a paused page). A page auto-attached on creation
+    // waits; one that was already open when auto-attach began is known, on another session.
+    if (!bWaiting) {
+        const auto pKnown = FindWindow(strTargetId);
+        if (m_bHoldNewPages && !m_attaching.contains(strTargetId) && pKnown &&
+            pKnown->SessionId() != strSessionId)
+            m_connection.Send(QStringLiteral("Target.detachFromTarget"),
+                              {{QStringLiteral("sessionId"), strSessionId}});
+        return;
+    }
+    const auto pOpener = FindWindow(targetInfo.value(QStringLiteral("openerId")).toString());
+    if (pOpener && pOpener->HoldNewWindow(strSessionId, targetInfo)) {
+        m_sessionWindows.insert(strSessionId, pOpener->Id());
+        return;
+    }
+    // Not one to decide on: the window is watched through the session attached on discovery.
+    m_connection.Send(QStringLiteral("Runtime.runIfWaitingForDebugger"), {}, strSessionId);
+    m_connection.Send(QStringLiteral("Target.detachFromTarget"),
+                      {{QStringLiteral("sessionId"), strSessionId}});
 }
 
 void CCdpBrowserHost::AddChildSession(const QString& strSessionId, const QString& strTargetId)

@@ -97,6 +97,12 @@ private:
     friend class CCdpBrowserWindow;
     void AddChildSession(const QString& strSessionId, const QString& strTargetId);
     void RemoveSession(const QString& strSessionId);
+    // New pages arrive paused while some window holds its navigations: a window such a page
+    // opens is decided on before its first request leaves the browser.
+    void UpdateHoldNewPages();
+    void OnPageAutoAttached(const QJsonObject& params);
+    bool m_bHoldNewPages = false;
+    QHash<QString, QString> m_popupUrls; // target id → the address its opener asked for, until attached
 };
 
 } // namespace Twinora::Browser

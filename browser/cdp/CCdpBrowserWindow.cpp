@@ -2,6 +2,8 @@
 
 #include "browser/IDesktopWindows.h"
 #include "browser/cdp/CCdpBrowserHost.h"
+#include "browser/cdp/CCdpInterception.h"
+#include "browser/cdp/CCdpResponseRecord.h"
 #include "common/Logging.h"
 
 #include <QJsonArray>
@@ -30,6 +32,8 @@ const QString kTitleScript = QStringLiteral(R"js((() => {
 })();)js");
 
 constexpr qsizetype kMaxTitle = 64 * 1024;
+// Addresses of windows the page asked to open whose targets have not come yet.
+constexpr qsizetype kMaxOpenedUrls = 64;
 
 ENavigationCause CauseOf(const QString& strReason, const QString& strNavigationType)
 {
@@ -62,7 +66,10 @@ CCdpBrowserWindow::CCdpBrowserWindow(CCdpBrowserHost& host, const QJsonObject& t
     if (m_strTitle == m_strUrl)
         m_strTitle.clear();
     FrameState(m_strTargetId).m_strUrl = m_strUrl;
+    m_pInterception = std::make_unique<CCdpInterception>(*this);
 }
+
+CCdpBrowserWindow::~CCdpBrowserWindow() = default;
 
 void CCdpBrowserWindow::Setup(std::function<void()> ready)
 {
@@ -136,6 +143,8 @@ void CCdpBrowserWindow::SetupSession(const QString& strSessionId, bool bTopSessi
                 {QStringLiteral("waitForDebuggerOnStart"), true},
                 {QStringLiteral("flatten"), true}},
                strSessionId);
+    // Held navigations and served requests must be in place before the frame's first request.
+    m_pInterception->SetupSession(strSessionId);
     if (!bTopSession)
         SendToPage(QStringLiteral("Runtime.runIfWaitingForDebugger"), {}, strSessionId);
 }
@@ -361,21 +370,9 @@ bool CCdpBrowserWindow::NeedsDesktop(const CCreateWindow& request)
 
 bool CCdpBrowserWindow::Navigate(const CNavigateRequest& request)
 {
-    if (!m_bOpen)
+    if (!m_bOpen || !m_pHost || !m_pHost->CanSend())
         return false;
-    if (!request.m_postData.isEmpty()) {
-        Q_EMIT CommandFailed(QStringLiteral("Navigate"),
-                             QStringLiteral("posting data to a window is not supported yet"));
-        return false;
-    }
-    QJsonObject params{{QStringLiteral("url"), request.m_strUrl}};
-    if (!request.m_strTargetFrame.isEmpty()) {
-        for (const CFrameState& state : std::as_const(m_frames)) {
-            if (state.m_strName == request.m_strTargetFrame)
-                params.insert(QStringLiteral("frameId"), state.m_frame.m_strId);
-        }
-    }
-    return SendToPage(QStringLiteral("Page.navigate"), params);
+    return m_pInterception->Navigate(request);
 }
 
 bool CCdpBrowserWindow::GoHome()
@@ -489,6 +486,75 @@ bool CCdpBrowserWindow::SetCaption(const QString& strCaption)
     return true;
 }
 
+bool CCdpBrowserWindow::SetInterceptNavigations(bool bIntercept)
+{
+    if (!m_pInterception->SetIntercept(bIntercept))
+        return false;
+    if (m_pHost)
+        m_pHost->UpdateHoldNewPages();
+    return true;
+}
+
+bool CCdpBrowserWindow::IsInterceptingNavigations() const
+{
+    return m_pInterception->IsIntercepting();
+}
+
+bool CCdpBrowserWindow::GoHistory(int nDelta)
+{
+    return m_bOpen && m_pInterception->GoHistory(nDelta);
+}
+
+bool CCdpBrowserWindow::RecordResponses(qint64 nMaxBytes)
+{
+    return m_pInterception->SetRecording(nMaxBytes);
+}
+
+bool CCdpBrowserWindow::ServeFrom(const CWindowRef& pSource)
+{
+    std::shared_ptr<CCdpResponseRecord> pRecord;
+    if (pSource) {
+        const auto pWindow = m_pHost ? m_pHost->FindWindow(pSource->Id()) : nullptr;
+        pRecord = pWindow ? pWindow->ResponseRecord() : nullptr;
+        if (!pRecord) {
+            Q_EMIT CommandFailed(QStringLiteral("ServeFrom"),
+                                 QStringLiteral("the window to serve from records no responses"));
+            return false;
+        }
+    }
+    return m_pInterception->ServeFrom(pRecord);
+}
+
+std::shared_ptr<CCdpResponseRecord> CCdpBrowserWindow::ResponseRecord() const
+{
+    return m_pInterception->Record();
+}
+
+bool CCdpBrowserWindow::HoldsPopup(const QString& strTargetId) const
+{
+    return m_pInterception->HeldPopup(strTargetId);
+}
+
+bool CCdpBrowserWindow::HoldNewWindow(const QString& strSessionId, const QJsonObject& targetInfo)
+{
+    return m_bOpen && m_pInterception->HoldPopup(strSessionId, targetInfo);
+}
+
+bool CCdpBrowserWindow::WhenPopupDecided(const QString& strTargetId, std::function<void()> decided)
+{
+    return m_bOpen && m_pInterception->WhenPopupDecided(strTargetId, std::move(decided));
+}
+
+QString CCdpBrowserWindow::TakeOpenedUrl()
+{
+    return m_openedUrls.isEmpty() ? QString() : m_openedUrls.takeFirst();
+}
+
+bool CCdpBrowserWindow::CancelledPopup(const QString& strTargetId) const
+{
+    return m_pInterception->CancelledPopup(strTargetId);
+}
+
 QList<CFrame> CCdpBrowserWindow::Frames() const
 {
     QList<CFrame> frames;
@@ -586,11 +652,29 @@ void CCdpBrowserWindow::HandleEvent(const QString& strSessionId, const QString& 
     // Handlers may close the window and drop every reference to it.
     const std::shared_ptr<CCdpBrowserWindow> pKeep = m_pHost ? m_pHost->FindWindow(m_strTargetId) : nullptr;
     const QString strFrameId = params.value(QStringLiteral("frameId")).toString();
+    if (m_pInterception->HandleEvent(strSessionId, strMethod, params))
+        return;
 
-    if (strMethod == QStringLiteral("Page.frameRequestedNavigation")) {
+    if (strMethod == QStringLiteral("Page.windowOpen")) {
+        // The new window's target is announced without its address; this comes just before it.
+        if (strSessionId == m_strSessionId && m_openedUrls.size() < kMaxOpenedUrls)
+            m_openedUrls.append(params.value(QStringLiteral("url")).toString());
+    } else if (strMethod == QStringLiteral("Page.frameRequestedNavigation")) {
         // A navigation that opens a new tab or window is the new window's, not this frame's.
-        if (params.value(QStringLiteral("disposition")).toString() == QStringLiteral("currentTab"))
+        const QString strDisposition = params.value(QStringLiteral("disposition")).toString();
+        if (strDisposition == QStringLiteral("currentTab")) {
             FrameState(strFrameId).m_strRequestReason = params.value(QStringLiteral("reason")).toString();
+        } else if (strDisposition == QStringLiteral("newTab") ||
+                   strDisposition == QStringLiteral("newBackgroundTab")) {
+            // What Chromium makes of a Ctrl- or middle-click: a tab without an opener, which
+            // would otherwise never be told apart from one the user opened.
+            CNewWindow event;
+            event.m_strUrl = params.value(QStringLiteral("url")).toString();
+            event.m_strOpenerId = m_strTargetId;
+            event.m_bCancellable = false;
+            event.m_bFromClick = true;
+            Q_EMIT NewWindow(event);
+        }
     } else if (strMethod == QStringLiteral("Page.frameStartedNavigating")) {
         const QString strType = params.value(QStringLiteral("navigationType")).toString();
         if (strType == QStringLiteral("sameDocument") || strType == QStringLiteral("historySameDocument"))
@@ -600,7 +684,8 @@ void CCdpBrowserWindow::HandleEvent(const QString& strSessionId, const QString& 
         event.m_frame = state.m_frame;
         event.m_strUrl = params.value(QStringLiteral("url")).toString();
         event.m_eCause = CauseOf(std::exchange(state.m_strRequestReason, {}), strType);
-        Q_EMIT BeforeNavigate(event);
+        if (!m_pInterception->OnStartedNavigating(event, strSessionId))
+            Q_EMIT BeforeNavigate(event);
     } else if (strMethod == QStringLiteral("Page.frameNavigated")) {
         const QJsonObject frame = params.value(QStringLiteral("frame")).toObject();
         const QString strId = frame.value(QStringLiteral("id")).toString();
@@ -611,6 +696,8 @@ void CCdpBrowserWindow::HandleEvent(const QString& strSessionId, const QString& 
         state.m_strLoaderId = frame.value(QStringLiteral("loaderId")).toString();
         const CFrame navigated = state.m_frame;
         const QString strUrl = state.m_strUrl;
+        m_pInterception->NoteFrameSession(strId, strSessionId);
+        m_pInterception->OnNavigated(strId, state.m_strLoaderId, navigated.m_bTop);
         if (navigated.m_bTop) {
             m_strUrl = strUrl;
             m_strTitle.clear();
@@ -631,6 +718,8 @@ void CCdpBrowserWindow::HandleEvent(const QString& strSessionId, const QString& 
         // The lifecycle of the document before the current one is replayed now and then.
         if (it == m_frames.cend() || it->m_strLoaderId != params.value(QStringLiteral("loaderId")).toString())
             return;
+        if (it->m_frame.m_bTop)
+            m_pInterception->OnTopLoaded();
         Q_EMIT DocumentComplete(it->m_frame, it->m_strUrl);
     } else if (strMethod == QStringLiteral("Page.frameStartedLoading")) {
         if (strFrameId == m_strTargetId && !m_bBusy) {
@@ -669,12 +758,18 @@ void CCdpBrowserWindow::HandleEvent(const QString& strSessionId, const QString& 
             return;
         m_childSessions.insert(strChild);
         m_pHost->AddChildSession(strChild, m_strTargetId);
-        if (info.value(QStringLiteral("type")).toString() == QStringLiteral("iframe"))
+        const QString strType = info.value(QStringLiteral("type")).toString();
+        if (strType == QStringLiteral("iframe")) {
+            m_pInterception->NoteFrameSession(info.value(QStringLiteral("targetId")).toString(), strChild);
             SetupSession(strChild, false);
-        else
+        } else {
+            // Workers and the like. The windows a page opens never come this way: the host
+            // holds those through the browser-level auto-attach.
             SendToPage(QStringLiteral("Runtime.runIfWaitingForDebugger"), {}, strChild);
+        }
     } else if (strMethod == QStringLiteral("Target.detachedFromTarget")) {
         const QString strChild = params.value(QStringLiteral("sessionId")).toString();
+        m_pInterception->ForgetSession(strChild);
         if (m_childSessions.remove(strChild) && m_pHost)
             m_pHost->RemoveSession(strChild);
     }

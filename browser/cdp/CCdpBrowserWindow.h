@@ -9,10 +9,13 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 
 namespace Twinora::Browser {
 
 class CCdpBrowserHost;
+class CCdpInterception;
+class CCdpResponseRecord;
 struct CCdpReply;
 
 // One Chromium page target, watched through a flattened session of its own (and one more
@@ -30,6 +33,7 @@ class CCdpBrowserWindow final : public IBrowserWindow
 
 public:
     CCdpBrowserWindow(CCdpBrowserHost& host, const QJsonObject& targetInfo, const QString& strSessionId);
+    ~CCdpBrowserWindow() override;
 
     QString Id() const override { return m_strTargetId; }
     QString LocationUrl() const override { return m_strUrl; }
@@ -54,6 +58,25 @@ public:
     QList<CFrame> Frames() const override;
     CScrollMetrics Metrics(const QString& strFrameId) const override;
     bool ScrollTo(const QString& strFrameId, int nX, int nY) override;
+
+    // Steering navigations: CCdpInterception.
+    bool SetInterceptNavigations(bool bIntercept) override;
+    bool IsInterceptingNavigations() const override;
+    bool GoHistory(int nDelta) override;
+    bool RecordResponses(qint64 nMaxBytes) override;
+    bool ServeFrom(const CWindowRef& pSource) override;
+    std::shared_ptr<CCdpResponseRecord> ResponseRecord() const;
+    // A window this one opened whose NewWindow this one raised (or will), and whether it was
+    // cancelled: the host neither raises it again nor reports a cancelled one.
+    bool HoldsPopup(const QString& strTargetId) const;
+    // A page this one opened, attached paused at the browser's level: true when it is held
+    // here until its first request (its session then reports to this window).
+    bool HoldNewWindow(const QString& strSessionId, const QJsonObject& targetInfo);
+    // False when no decision on that window is pending; else decided runs once it is taken.
+    bool WhenPopupDecided(const QString& strTargetId, std::function<void()> decided);
+    bool CancelledPopup(const QString& strTargetId) const;
+    // The address of the oldest window this page asked to open (Page.windowOpen) not yet taken.
+    QString TakeOpenedUrl();
 
     // For the host.
     QString SessionId() const { return m_strSessionId; }
@@ -103,6 +126,9 @@ private:
     void OnTitleReported(const QJsonObject& params);
     void AdoptFrameTree(const QJsonObject& tree);
 
+    friend class CCdpInterception;
+    std::unique_ptr<CCdpInterception> m_pInterception;
+
     QPointer<CCdpBrowserHost> m_pHost;
     QString m_strTargetId;
     QString m_strSessionId;
@@ -132,6 +158,7 @@ private:
     QSet<QString> m_childSessions;
     // Execution contexts of the frames' main worlds: only those may report the title.
     QHash<int, QString> m_mainWorlds;
+    QStringList m_openedUrls;
 };
 
 } // namespace Twinora::Browser

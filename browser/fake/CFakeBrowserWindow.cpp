@@ -24,6 +24,13 @@ bool CFakeBrowserWindow::Command(const QString& strCommand)
 // Commands are only recorded: the test plays what the browser would do next.
 bool CFakeBrowserWindow::Navigate(const CNavigateRequest& request)
 {
+    if (!m_bOpen)
+        return false;
+    if (!request.m_bPostDataComplete) {
+        Q_EMIT CommandFailed(QStringLiteral("Navigate"), QStringLiteral("the body to post is not whole"));
+        return false;
+    }
+    m_ownNavigations.append(request.m_strUrl);
     QString strCommand = QStringLiteral("Navigate ") + request.m_strUrl;
     if (!request.m_strTargetFrame.isEmpty())
         strCommand += QStringLiteral(" target=") + request.m_strTargetFrame;
@@ -144,8 +151,57 @@ bool CFakeBrowserWindow::RaiseBeforeNavigate(const CFrame& frame, const QString&
     event.m_frame = frame;
     event.m_strUrl = strUrl;
     event.m_eCause = eCause;
+    return RaiseBeforeNavigate(std::move(event));
+}
+
+bool CFakeBrowserWindow::RaiseBeforeNavigate(CBeforeNavigate event)
+{
+    // The fake holds every navigation it plays, so that the rules' cancellations can be tested.
+    event.m_bCancellable = true;
+    if (event.m_eCause == ENavigationCause::Typed && m_ownNavigations.removeOne(event.m_strUrl))
+        event.m_bOwnNavigation = true;
     Q_EMIT BeforeNavigate(event);
     return !event.m_bCancel;
+}
+
+void CFakeBrowserWindow::RaiseClickedNewTab(const QString& strUrl)
+{
+    CNewWindow event;
+    event.m_strUrl = strUrl;
+    event.m_strOpenerId = m_strId;
+    event.m_bCancellable = false;
+    event.m_bFromClick = true;
+    Q_EMIT NewWindow(event);
+}
+
+bool CFakeBrowserWindow::SetInterceptNavigations(bool bIntercept)
+{
+    if (!Command(QStringLiteral("SetInterceptNavigations %1").arg(bIntercept)))
+        return false;
+    m_bIntercept = bIntercept;
+    return true;
+}
+
+bool CFakeBrowserWindow::GoHistory(int nDelta)
+{
+    return Command(QStringLiteral("GoHistory %1").arg(nDelta));
+}
+
+bool CFakeBrowserWindow::RecordResponses(qint64 nMaxBytes)
+{
+    if (nMaxBytes < 0 || !Command(QStringLiteral("RecordResponses %1").arg(nMaxBytes)))
+        return false;
+    m_nRecordBytes = nMaxBytes;
+    return true;
+}
+
+bool CFakeBrowserWindow::ServeFrom(const CWindowRef& pSource)
+{
+    const QString strSource = pSource ? pSource->Id() : QString();
+    if (!Command(QStringLiteral("ServeFrom ") + (strSource.isEmpty() ? QStringLiteral("-") : strSource)))
+        return false;
+    m_strServedFrom = strSource;
+    return true;
 }
 
 void CFakeBrowserWindow::RaiseNavigateComplete(const CFrame& frame, const QString& strUrl)

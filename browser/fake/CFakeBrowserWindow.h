@@ -44,6 +44,15 @@ public:
     CScrollMetrics Metrics(const QString& strFrameId) const override;
     bool ScrollTo(const QString& strFrameId, int nX, int nY) override;
 
+    // Steering navigations: recorded as commands; the state is what was asked for.
+    bool SetInterceptNavigations(bool bIntercept) override;
+    bool IsInterceptingNavigations() const override { return m_bIntercept; }
+    bool GoHistory(int nDelta) override;
+    bool RecordResponses(qint64 nMaxBytes) override;
+    bool ServeFrom(const CWindowRef& pSource) override;
+    qint64 RecordLimit() const { return m_nRecordBytes; }
+    QString ServedFrom() const { return m_strServedFrom; }
+
     // The commands received, one line each ("Navigate http://…", "Quit", "BringToFront", …).
     QStringList Commands() const { return m_commands; }
     void ClearCommands() { m_commands.clear(); }
@@ -59,11 +68,17 @@ public:
     // The single steps, for the orders Browse does not play.
     bool RaiseBeforeNavigate(const CFrame& frame, const QString& strUrl,
                              ENavigationCause eCause = ENavigationCause::Link);
+    // With the method, body and headers a held request shows; the program's own when it
+    // navigated there (Navigate) and this is the next typed navigation to that address.
+    // Returns false when a handler cancelled it.
+    bool RaiseBeforeNavigate(CBeforeNavigate event);
     void RaiseNavigateComplete(const CFrame& frame, const QString& strUrl);
     void RaiseDocumentComplete(const CFrame& frame, const QString& strUrl);
     void RaiseWithinDocument(const CFrame& frame, const QString& strUrl);
     void RaiseTitleChange(const QString& strTitle);
     bool RaiseNewWindow(const QString& strUrl);
+    // A tab the browser makes of a Ctrl- or middle-click: reported, not cancellable.
+    void RaiseClickedNewTab(const QString& strUrl);
     void SetBusy(bool bBusy) { m_bBusy = bBusy; }
     // The window closes (the user closed it, or the browser went away).
     void RaiseClosed();
@@ -88,6 +103,10 @@ private:
     QList<CFrame> m_frames;
     QHash<QString, CScrollMetrics> m_metrics;
     QStringList m_commands;
+    bool m_bIntercept = false;
+    qint64 m_nRecordBytes = 0;
+    QString m_strServedFrom;
+    QStringList m_ownNavigations; // addresses this program navigated to, not yet started
 };
 
 } // namespace Twinora::Browser

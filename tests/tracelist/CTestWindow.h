@@ -34,6 +34,11 @@ public:
     QList<Browser::CFrame> Frames() const override { return {}; }
     Browser::CScrollMetrics Metrics(const QString&) const override { return {}; }
     bool ScrollTo(const QString&, int, int) override { return false; }
+    bool SetInterceptNavigations(bool) override { return false; }
+    bool IsInterceptingNavigations() const override { return false; }
+    bool GoHistory(int) override { return false; }
+    bool RecordResponses(qint64) override { return false; }
+    bool ServeFrom(const Browser::CWindowRef&) override { return false; }
 
 private:
     static int NextId()
