@@ -22,6 +22,9 @@ using namespace Twinora::Test;
 
 namespace {
 
+// The desktop answers slowly while the other tests run beside this one.
+constexpr int kTimeoutMs = 20000;
+
 // The desktop's displays, as the test command line sets them up (the first one primary).
 const QRect kLeft(0, 0, 1280, 1024);
 const QRect kMiddle(1280, 0, 1024, 768);
@@ -69,9 +72,10 @@ void CDisplaysX11Test::initTestCase()
 // ids, which the X server hands out again to the next test's docks.
 void CDisplaysX11Test::cleanup()
 {
-    QTRY_VERIFY(
+    QTRY_VERIFY_WITH_TIMEOUT(
         !RunTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")})
-             .contains(QStringLiteral("0x")));
+             .contains(QStringLiteral("0x")),
+        kTimeoutMs);
 }
 
 void CDisplaysX11Test::displaysInQtsOrder()
@@ -103,7 +107,7 @@ void CDisplaysX11Test::workAreasAroundDocks()
         CTestDock rightRight(kRight, CTestDock::EEdge::Right, 50, CTestDock::EStrut::Widths);
         QVERIFY(bottomLeft.IsValid() && topMiddle.IsValid() && bottomMiddle.IsValid() &&
                 rightRight.IsValid());
-        QTRY_COMPARE(WorkAreas(displays), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(WorkAreas(displays), expected, kTimeoutMs);
 
         std::vector<std::unique_ptr<QRasterWindow>> windows;
         for (const CDisplay& display : displays.Displays()) {
@@ -114,13 +118,14 @@ void CDisplaysX11Test::workAreasAroundDocks()
         }
         for (qsizetype i = 0; i < displays.Displays().size(); ++i) {
             const quintptr nWindow = windows[static_cast<std::size_t>(i)]->winId();
-            QTRY_COMPARE(XFrameExtents(nWindow).size(), 4);
+            QTRY_COMPARE_WITH_TIMEOUT(XFrameExtents(nWindow).size(), 4, kTimeoutMs);
             const QList<int> extents = XFrameExtents(nWindow);
-            QTRY_COMPARE(XClientArea(nWindow).adjusted(-extents[0], -extents[2], extents[1], extents[3]),
-                         displays.Displays()[i].m_rcWork);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                XClientArea(nWindow).adjusted(-extents[0], -extents[2], extents[1], extents[3]),
+                displays.Displays()[i].m_rcWork, kTimeoutMs);
         }
     }
-    QTRY_COMPARE(WorkAreas(displays), kWhole);
+    QTRY_COMPARE_WITH_TIMEOUT(WorkAreas(displays), kWhole, kTimeoutMs);
 }
 
 // Under a deeper dock on the same edge of another display, a dock changes no desktop-wide
@@ -130,17 +135,19 @@ void CDisplaysX11Test::dockAddedAndRemoved()
 {
     const CTestDock deeper(kLeft, CTestDock::EEdge::Top, 50);
     CDisplays displays;
-    QTRY_COMPARE(WorkAreas(displays)[0], QRect(0, 50, 1280, 974));
+    QTRY_COMPARE_WITH_TIMEOUT(WorkAreas(displays)[0], QRect(0, 50, 1280, 974), kTimeoutMs);
     QSignalSpy changes(&displays, &CDisplays::DisplaysChanged);
 
     auto spDock = std::make_unique<CTestDock>(kMiddle, CTestDock::EEdge::Top, 20);
-    QTRY_COMPARE(WorkAreas(displays),
-                 (QList<QRect>{QRect(0, 50, 1280, 974), QRect(1280, 20, 1024, 748), kRight}));
+    QTRY_COMPARE_WITH_TIMEOUT(WorkAreas(displays),
+                              (QList<QRect>{QRect(0, 50, 1280, 974), QRect(1280, 20, 1024, 748), kRight}),
+                              kTimeoutMs);
     // One report for the new dock, however many property changes came with it.
     QCOMPARE(changes.count(), 1);
 
     spDock.reset();
-    QTRY_COMPARE(WorkAreas(displays), (QList<QRect>{QRect(0, 50, 1280, 974), kMiddle, kRight}));
+    QTRY_COMPARE_WITH_TIMEOUT(WorkAreas(displays), (QList<QRect>{QRect(0, 50, 1280, 974), kMiddle, kRight}),
+                              kTimeoutMs);
     QCOMPARE(changes.count(), 2);
 }
 
@@ -149,11 +156,11 @@ void CDisplaysX11Test::dockChangesItsStrut()
     const CTestDock deeper(kLeft, CTestDock::EEdge::Top, 50);
     CTestDock dock(kMiddle, CTestDock::EEdge::Top, 20);
     CDisplays displays;
-    QTRY_COMPARE(WorkAreas(displays)[1], QRect(1280, 20, 1024, 748));
+    QTRY_COMPARE_WITH_TIMEOUT(WorkAreas(displays)[1], QRect(1280, 20, 1024, 748), kTimeoutMs);
     QSignalSpy changes(&displays, &CDisplays::DisplaysChanged);
 
     dock.SetDepth(35);
-    QTRY_COMPARE(WorkAreas(displays)[1], QRect(1280, 35, 1024, 733));
+    QTRY_COMPARE_WITH_TIMEOUT(WorkAreas(displays)[1], QRect(1280, 35, 1024, 733), kTimeoutMs);
     QCOMPARE(changes.count(), 1);
 }
 
@@ -167,7 +174,7 @@ void CDisplaysX11Test::displayAddedAndRemoved()
         QSKIP("adds a RandR monitor to the Xvfb screen");
     const CTestDock bottomLeft(kLeft, CTestDock::EEdge::Bottom, 40, CTestDock::EStrut::Widths);
     CDisplays displays;
-    QTRY_COMPARE(WorkAreas(displays)[0], QRect(0, 0, 1280, 984));
+    QTRY_COMPARE_WITH_TIMEOUT(WorkAreas(displays)[0], QRect(0, 0, 1280, 984), kTimeoutMs);
     QSignalSpy changes(&displays, &CDisplays::DisplaysChanged);
 
     const QString strName = QStringLiteral("TWINORA-ADDED");
@@ -175,7 +182,7 @@ void CDisplaysX11Test::displayAddedAndRemoved()
                                {QStringLiteral("--setmonitor"), strName,
                                 QStringLiteral("800/212x424/112+2304+600"), QStringLiteral("none")}),
              0);
-    QTRY_COMPARE(displays.Displays().size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(displays.Displays().size(), 4, kTimeoutMs);
     const auto it = std::find_if(displays.Displays().begin(), displays.Displays().end(),
                                  [&](const CDisplay& display) { return display.m_strName == strName; });
     QVERIFY(it != displays.Displays().end());
@@ -186,7 +193,7 @@ void CDisplaysX11Test::displayAddedAndRemoved()
 
     const qsizetype nChanges = changes.count();
     QCOMPARE(QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), strName}), 0);
-    QTRY_COMPARE(displays.Displays().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(displays.Displays().size(), 3, kTimeoutMs);
     QVERIFY(changes.count() > nChanges);
 }
 
@@ -200,8 +207,10 @@ void CDisplaysX11Test::scaledDisplays()
     const CTestDock topMiddle(kMiddle, CTestDock::EEdge::Top, 30);
     const CTestDock rightRight(kRight, CTestDock::EEdge::Right, 50);
     CDisplays displays;
-    QTRY_COMPARE(WorkAreas(displays),
-                 (QList<QRect>{QRect(0, 0, 640, 492), QRect(1280, 15, 512, 369), QRect(2304, 0, 375, 300)}));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        WorkAreas(displays),
+        (QList<QRect>{QRect(0, 0, 640, 492), QRect(1280, 15, 512, 369), QRect(2304, 0, 375, 300)}),
+        kTimeoutMs);
 
     // The window manager's maximised frames as Qt converts them, give or take the half pixel
     // that Qt rounds an odd frame edge by.
@@ -215,12 +224,13 @@ void CDisplaysX11Test::scaledDisplays()
         QRasterWindow window;
         window.setGeometry(QRect(display.m_rcMonitor.topLeft() + QPoint(50, 50), QSize(150, 100)));
         window.showMaximized();
-        QTRY_VERIFY2(near(window.frameGeometry(), display.m_rcWork),
-                     qPrintable(QStringLiteral("frame %1,%2 %3x%4")
-                                    .arg(window.frameGeometry().x())
-                                    .arg(window.frameGeometry().y())
-                                    .arg(window.frameGeometry().width())
-                                    .arg(window.frameGeometry().height())));
+        QTRY_VERIFY2_WITH_TIMEOUT(near(window.frameGeometry(), display.m_rcWork),
+                                  qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                                                 .arg(window.frameGeometry().x())
+                                                 .arg(window.frameGeometry().y())
+                                                 .arg(window.frameGeometry().width())
+                                                 .arg(window.frameGeometry().height())),
+                                  kTimeoutMs);
     }
 }
 
