@@ -74,10 +74,11 @@ CCdpBrowserWindow::CCdpBrowserWindow(CCdpBrowserHost& host, const QJsonObject& t
     connect(m_pDocuments.get(), &CCdpDocuments::ScrollToDone, this, &IBrowserWindow::ScrollToDone);
     connect(m_pDocuments.get(), &CCdpDocuments::MetricsChanged, this, &IBrowserWindow::MetricsChanged);
     connect(m_pDocuments.get(), &CCdpDocuments::CtrlActivated, this, &IBrowserWindow::CtrlActivated);
-    connect(m_pDocuments.get(), &CCdpDocuments::CommandFailed, this, [this](const QString& strCommand, const QString& strError) {
-        if (m_bOpen)
-            Q_EMIT CommandFailed(strCommand, strError);
-    });
+    connect(m_pDocuments.get(), &CCdpDocuments::CommandFailed, this,
+            [this](const QString& strCommand, const QString& strError) {
+                if (m_bOpen)
+                    Q_EMIT CommandFailed(strCommand, strError);
+            });
 }
 
 void CCdpBrowserWindow::Setup(std::function<void()> ready)

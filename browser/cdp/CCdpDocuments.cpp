@@ -55,14 +55,16 @@ bool IsWebUrl(const QString& strUrl)
     if (strUrl.size() > CCdpDocuments::kMaxUrl)
         return false;
     const QUrl url(strUrl, QUrl::StrictMode);
-    return url.isValid() && (url.scheme() == QStringLiteral("http") || url.scheme() == QStringLiteral("https")) &&
+    return url.isValid() &&
+           (url.scheme() == QStringLiteral("http") || url.scheme() == QStringLiteral("https")) &&
            !url.host().isEmpty();
 }
 
 // The Content-Types a form's body may have, exactly as the script writes them.
 bool IsFormContentType(const QString& strType)
 {
-    static const QRegularExpression s_multipart(QStringLiteral("^multipart/form-data; boundary=[0-9A-Za-z-]{1,70}$"));
+    static const QRegularExpression s_multipart(
+        QStringLiteral("^multipart/form-data; boundary=[0-9A-Za-z-]{1,70}$"));
     return strType == QStringLiteral("application/x-www-form-urlencoded") ||
            strType == QStringLiteral("text/plain") || s_multipart.match(strType).hasMatch();
 }
@@ -72,8 +74,7 @@ bool IsFormContentType(const QString& strType)
 CCdpDocuments::CCdpDocuments(CCdpBrowserHost& host, QString strTargetId,
                              std::function<CFrame(const QString&)> frameOf)
     : m_pHost(&host), m_strTargetId(std::move(strTargetId)), m_frameOf(std::move(frameOf))
-{
-}
+{}
 
 void CCdpDocuments::SetupSession(const QString& strSessionId)
 {
@@ -115,8 +116,19 @@ void CCdpDocuments::HandleEvent(const QString& strSessionId, const QString& strM
         const QJsonObject context = params.value(QStringLiteral("context")).toObject();
         const QString strFrameId =
             context.value(QStringLiteral("auxData")).toObject().value(QStringLiteral("frameId")).toString();
-        if (context.value(QStringLiteral("name")).toString() == QLatin1StringView(kWorld) && !strFrameId.isEmpty())
-            m_contexts.insert({strSessionId, context.value(QStringLiteral("id")).toInt()}, strFrameId);
+        if (context.value(QStringLiteral("name")).toString() != QLatin1StringView(kWorld) ||
+            strFrameId.isEmpty())
+            return;
+        // A frame shows one document at a time: the newest context is its document's. The one of
+        // the initial empty document is not always destroyed when the frame's first page
+        // replaces it.
+        for (auto it = m_contexts.begin(); it != m_contexts.end();) {
+            if (it.value() == strFrameId)
+                it = m_contexts.erase(it);
+            else
+                ++it;
+        }
+        m_contexts.insert({strSessionId, context.value(QStringLiteral("id")).toInt()}, strFrameId);
     } else if (strMethod == QStringLiteral("Runtime.executionContextDestroyed")) {
         m_contexts.remove({strSessionId, params.value(QStringLiteral("executionContextId")).toInt()});
     } else if (strMethod == QStringLiteral("Runtime.executionContextsCleared")) {
@@ -274,12 +286,13 @@ bool CCdpDocuments::ScrollTo(int nFrame, int nLeft, int nTop)
                                               .toObject();
                 CScrollMetrics metrics;
                 if (reply.IsError() || !ReadMetrics(value, metrics)) {
-                    Q_EMIT pThis->CommandFailed(QStringLiteral("ScrollTo"),
-                                                reply.IsError() ? reply.m_strError
-                                                                : QStringLiteral("the document cannot scroll"));
+                    Q_EMIT pThis->CommandFailed(
+                        QStringLiteral("ScrollTo"),
+                        reply.IsError() ? reply.m_strError : QStringLiteral("the document cannot scroll"));
                     return;
                 }
-                if (const auto document = pThis->m_documents.find(strFrameId); document != pThis->m_documents.end())
+                if (const auto document = pThis->m_documents.find(strFrameId);
+                    document != pThis->m_documents.end())
                     document->m_metrics = metrics;
                 Q_EMIT pThis->ScrollToDone(nFrame, metrics, value.value(QStringLiteral("moved")).toBool());
             });

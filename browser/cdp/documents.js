@@ -42,7 +42,25 @@
   let own = null;      // where the layer's own scroll put the document, until that is reported
   let scrolled = false;
   let queued = false;
+  // A frame's initial empty document is replaced by its first page in the same window and the
+  // same world, so this script lives on into that page: everything tied to the document
+  // (an animation frame asked for, the size observer) starts again with the new one.
+  let shown = null;
+  let observed = null;
+  const adopt = () => {
+    if (shown !== document) {
+      shown = document;
+      last = own = null;
+      scrolled = queued = false;
+    }
+    const root = document.documentElement;
+    if (root && observed !== root) {
+      observed = root;
+      new ResizeObserver(schedule).observe(root);
+    }
+  };
   const flush = () => {
+    adopt();
     const now = metrics();
     if (!now) return;
     const wasScroll = scrolled;
@@ -57,11 +75,12 @@
     if (message.k === 's') message.o = mine;
     send(message);
   };
-  const schedule = () => {
+  function schedule() {
+    adopt();
     if (queued) return;
     queued = true;
     requestAnimationFrame(() => { queued = false; flush(); });
-  };
+  }
   addEventListener('scroll', (event) => {
     if (!event.isTrusted || event.target !== document) return;
     scrolled = true;
@@ -70,20 +89,17 @@
   addEventListener('resize', (event) => { if (event.isTrusted) schedule(); }, {passive: true});
   // Straight away rather than at the next display frame: a frame that is not drawn (hidden)
   // gets no animation frames, and its index and size are still wanted.
-  const loaded = (event) => { if (!event || event.isTrusted) flush(); };
-  const watchSize = () => {
-    if (document.documentElement) new ResizeObserver(schedule).observe(document.documentElement);
-    loaded();
+  const loaded = (event) => {
+    if (event.isTrusted && event.target === document) flush();
   };
-  addEventListener('load', loaded);
-  if (document.readyState === 'loading')
-    document.addEventListener('DOMContentLoaded', (event) => { if (event.isTrusted) watchSize(); });
-  else
-    watchSize();
+  addEventListener('DOMContentLoaded', loaded, {capture: true});
+  addEventListener('load', loaded, {capture: true});
+  if (document.readyState !== 'loading') flush();
 
   // The layer's ScrollTo: a document already there reports nothing, and the scroll it causes
   // is reported as the layer's own, so neither is taken for the user's.
   Object.defineProperty(globalThis, '__twinoraScroll', {value: (left, top) => {
+    adopt();
     const before = metrics();
     if (!before) return null;
     window.scrollTo({left, top, behavior: 'instant'});

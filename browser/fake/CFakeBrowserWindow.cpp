@@ -136,7 +136,8 @@ bool CFakeBrowserWindow::ScrollTo(int nFrame, int nLeft, int nTop)
     const CScrollMetrics before = metrics;
     // The metrics have no width to clamp the horizontal position to.
     metrics.m_nScrollLeft = std::max(0, nLeft);
-    metrics.m_nScrollTop = std::clamp(nTop, 0, std::max(0, metrics.m_nScrollHeight - metrics.m_nClientHeight));
+    metrics.m_nScrollTop =
+        std::clamp(nTop, 0, std::max(0, metrics.m_nScrollHeight - metrics.m_nClientHeight));
     m_metrics.insert(nFrame, metrics);
     const bool bMoved = metrics != before;
     Q_EMIT ScrollToDone(nFrame, metrics, bMoved);
