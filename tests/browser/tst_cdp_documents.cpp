@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QPoint>
 #include <QSignalSpy>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -229,6 +230,9 @@ private Q_SLOTS:
             << m_site.Page(QStringLiteral("b.html?from=top")) << "elsewhere" << false;
         QTest::newRow("top form, urlencoded") << QPoint(110, 275) << false << int(CFrame::kTopDocument)
                                               << m_site.Page(QStringLiteral("echo?form=top")) << "" << true;
+        QTest::newRow("top form, GET, the button's own action")
+            << QPoint(110, 355) << false << int(CFrame::kTopDocument)
+            << m_site.Page(QStringLiteral("echo?q=fixture+site+%26+more")) << "" << true;
         QTest::newRow("same-origin frame link")
             << QPoint(110, 25) << false << 0 << m_site.Page(QStringLiteral("a.html?from=frame")) << ""
             << false;
@@ -273,10 +277,20 @@ private Q_SLOTS:
         QCOMPARE(nNavigations, 0);
         QCOMPARE(activated.size(), 1);
 
-        if (!bForm) {
-            QCOMPARE(activation.m_method, QByteArray("GET"));
+        if (activation.m_method == "GET") {
             QVERIFY(activation.m_postData.isEmpty());
-        } else {
+            QVERIFY(activation.m_headers.isEmpty());
+        }
+        if (bForm && activation.m_method == "GET") {
+            // Where the browser's own submission goes.
+            m_site.Server().ClearRequests();
+            Click(*pWindow, point, 0);
+            QTRY_COMPARE_WITH_TIMEOUT(m_site.Server().RequestsTo(QStringLiteral("/echo")).size(), 1,
+                                      CChromiumSite::kTimeoutMs);
+            QCOMPARE(m_site.Server().RequestsTo(QStringLiteral("/echo")).first().m_strTarget,
+                     QUrl(activation.m_strUrl).toString(QUrl::RemoveScheme | QUrl::RemoveAuthority |
+                                                        QUrl::FullyEncoded));
+        } else if (bForm) {
             QCOMPARE(activation.m_method, QByteArray("POST"));
             QCOMPARE(activation.m_headers.size(), 1);
             QCOMPARE(activation.m_headers[0].first, QByteArray("Content-Type"));
