@@ -96,18 +96,31 @@ private:
                        pWindow->Metrics(CFrame::kTopDocument).m_nScrollHeight > 0;
             },
             CChromiumSite::kTimeoutMs);
-        if (!bReady)
+        if (!bReady) {
+            QStringList state;
+            for (const CFrame& frame : pWindow->Frames())
+                state << QStringLiteral("%1 index %2").arg(frame.m_strId).arg(frame.m_nIndex);
+            for (int nFrame : {-1, 0, 1})
+                state << QStringLiteral("height %1: %2")
+                             .arg(nFrame)
+                             .arg(pWindow->Metrics(nFrame).m_nScrollHeight);
+            qWarning("The documents did not report: %s", qPrintable(state.join(QStringLiteral(", "))));
             return nullptr;
+        }
         // Input reaches a frame of another process only once the browser has its drawn surface:
         // wait for a few display frames of the page and of that frame.
         QSignalSpy done(pWindow.get(), &IBrowserWindow::ScrollToDone);
         QSignalSpy scrolled(pWindow.get(), &IBrowserWindow::Scrolled);
         pWindow->ScrollTo(1, 0, 1);
-        if (!scrolled.wait(CChromiumSite::kTimeoutMs))
+        if (!scrolled.wait(CChromiumSite::kTimeoutMs)) {
+            qWarning("The cross-origin frame did not scroll (%lld done)", qlonglong(done.size()));
             return nullptr;
+        }
         pWindow->ScrollTo(1, 0, 0);
-        if (!QTest::qWaitFor([&] { return scrolled.size() == 2; }, CChromiumSite::kTimeoutMs))
+        if (!QTest::qWaitFor([&] { return scrolled.size() == 2; }, CChromiumSite::kTimeoutMs)) {
+            qWarning("The cross-origin frame did not scroll back");
             return nullptr;
+        }
         Send(*pWindow, QStringLiteral("Runtime.evaluate"),
              {{QStringLiteral("expression"),
                QStringLiteral(
@@ -288,8 +301,8 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(m_site.Server().RequestsTo(QStringLiteral("/echo")).size(), 1,
                                       CChromiumSite::kTimeoutMs);
             QCOMPARE(m_site.Server().RequestsTo(QStringLiteral("/echo")).first().m_strTarget,
-                     QUrl(activation.m_strUrl).toString(QUrl::RemoveScheme | QUrl::RemoveAuthority |
-                                                        QUrl::FullyEncoded));
+                     QUrl(activation.m_strUrl)
+                         .toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded));
         } else if (bForm) {
             QCOMPARE(activation.m_method, QByteArray("POST"));
             QCOMPARE(activation.m_headers.size(), 1);
