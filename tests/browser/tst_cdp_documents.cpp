@@ -9,9 +9,12 @@
 #include "tests/support/CChromiumSite.h"
 #include "tests/support/TestMain.h"
 
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPoint>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <memory>
@@ -319,6 +322,41 @@ private Q_SLOTS:
             QCOMPARE(type.left(type.indexOf(';')), sentType.left(sentType.indexOf(';')));
             QCOMPARE(WithoutBoundary(activation.m_postData, type), WithoutBoundary(sent.m_body, sentType));
         }
+        pWindow->Quit();
+    }
+
+    // A chosen file is named in the body without its bytes, and the report says the body is not
+    // whole.
+    void fileMakesFormIncomplete()
+    {
+        const auto pWindow = OpenDocuments();
+        QVERIFY(pWindow);
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("the file's bytes") > 0);
+        file.close();
+        const QString strObject =
+            Send(*pWindow, QStringLiteral("Runtime.evaluate"),
+                 {{QStringLiteral("expression"),
+                   QStringLiteral("document.getElementById('same').contentDocument.getElementById('file')")}})
+                .value(QStringLiteral("result"))
+                .toObject()
+                .value(QStringLiteral("objectId"))
+                .toString();
+        QVERIFY(!strObject.isEmpty());
+        Send(*pWindow, QStringLiteral("DOM.setFileInputFiles"),
+             {{QStringLiteral("files"), QJsonArray{file.fileName()}},
+              {QStringLiteral("objectId"), strObject}});
+        QSignalSpy activated(pWindow.get(), &IBrowserWindow::CtrlActivated);
+        Click(*pWindow, QPoint(110, 65), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(activated.size(), 1, CChromiumSite::kTimeoutMs);
+        const auto activation = activated[0][0].value<CCtrlActivation>();
+        QVERIFY(activation.m_bIncomplete);
+        QCOMPARE(activation.m_frame.m_nIndex, 0);
+        QVERIFY2(activation.m_postData.contains(
+                     "name=\"file\"; filename=\"notes.txt\"\r\nContent-Type: text/plain"),
+                 activation.m_postData.constData());
+        QVERIFY(!activation.m_postData.contains("the file's bytes"));
         pWindow->Quit();
     }
 
