@@ -104,14 +104,14 @@ void CCdpDocuments::HandleEvent(const QString& strSessionId, const QString& strM
     if (strMethod == QStringLiteral("Runtime.bindingCalled")) {
         if (params.value(QStringLiteral("name")).toString() != QLatin1StringView(kBinding))
             return;
-        const QString strFrameId =
-            m_contexts.value({strSessionId, params.value(QStringLiteral("executionContextId")).toInt(-1)});
+        const CContextKey context{strSessionId, params.value(QStringLiteral("executionContextId")).toInt(-1)};
+        const QString strFrameId = m_contexts.value(context);
         const QJsonValue payload = params.value(QStringLiteral("payload"));
         if (strFrameId.isEmpty() || !payload.isString() || payload.toString().size() > kMaxReport)
             return;
         const QJsonDocument report = QJsonDocument::fromJson(payload.toString().toUtf8());
         if (report.isObject())
-            OnReport(strFrameId, report.object());
+            OnReport(strFrameId, context, report.object());
     } else if (strMethod == QStringLiteral("Runtime.executionContextCreated")) {
         const QJsonObject context = params.value(QStringLiteral("context")).toObject();
         const QString strFrameId =
@@ -119,15 +119,6 @@ void CCdpDocuments::HandleEvent(const QString& strSessionId, const QString& strM
         if (context.value(QStringLiteral("name")).toString() != QLatin1StringView(kWorld) ||
             strFrameId.isEmpty())
             return;
-        // A frame shows one document at a time: the newest context is its document's. The one of
-        // the initial empty document is not always destroyed when the frame's first page
-        // replaces it.
-        for (auto it = m_contexts.begin(); it != m_contexts.end();) {
-            if (it.value() == strFrameId)
-                it = m_contexts.erase(it);
-            else
-                ++it;
-        }
         m_contexts.insert({strSessionId, context.value(QStringLiteral("id")).toInt()}, strFrameId);
     } else if (strMethod == QStringLiteral("Runtime.executionContextDestroyed")) {
         m_contexts.remove({strSessionId, params.value(QStringLiteral("executionContextId")).toInt()});
@@ -165,7 +156,7 @@ void CCdpDocuments::Clear()
     m_documents.clear();
 }
 
-void CCdpDocuments::OnReport(const QString& strFrameId, const QJsonObject& report)
+void CCdpDocuments::OnReport(const QString& strFrameId, const CContextKey& context, const QJsonObject& report)
 {
     const QString strKind = report.value(QStringLiteral("k")).toString();
     // The top document is the window's own, whatever index it claims.
@@ -185,6 +176,7 @@ void CCdpDocuments::OnReport(const QString& strFrameId, const QJsonObject& repor
     if ((strKind != QStringLiteral("m") && strKind != QStringLiteral("s")) || !ReadMetrics(report, metrics))
         return;
     CDocument& document = m_documents[strFrameId];
+    document.m_context = context;
     if (nIndex != document.m_nIndex && nIndex >= 0) {
         // A frame inserted or removed before it moves the others: the newest report is right.
         for (CDocument& other : m_documents) {
@@ -268,9 +260,15 @@ bool CCdpDocuments::ScrollTo(int nFrame, int nLeft, int nTop)
     const QString strFrameId = FrameIdOf(nFrame);
     if (strFrameId.isEmpty() || !m_pHost || !m_pHost->CanSend())
         return false;
-    for (auto it = m_contexts.cbegin(); it != m_contexts.cend(); ++it) {
-        if (it.value() != strFrameId)
-            continue;
+    // The context the document last reported from; a frame may still have the one of the empty
+    // document its first page replaced, in its parent's process (not always destroyed, and its
+    // creation may be told after the new one's), or in the same world and window.
+    auto it = m_contexts.constFind(m_documents.value(strFrameId).m_context);
+    if (it == m_contexts.cend()) {
+        for (it = m_contexts.cbegin(); it != m_contexts.cend() && it.value() != strFrameId; ++it) {
+        }
+    }
+    if (it != m_contexts.cend()) {
         QPointer<CCdpDocuments> pThis(this);
         m_pHost->Connection().Send(
             QStringLiteral("Runtime.evaluate"),

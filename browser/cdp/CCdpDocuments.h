@@ -56,14 +56,15 @@ Q_SIGNALS:
     void CommandFailed(const QString& strCommand, const QString& strError);
 
 private:
+    using CContextKey = std::pair<QString, int>; // session, execution context
     struct CDocument
     {
         int m_nIndex = -1;
         CScrollMetrics m_metrics;
+        CContextKey m_context; // the one it last reported from: where ScrollTo runs
     };
-    using CContextKey = std::pair<QString, int>; // session, execution context
 
-    void OnReport(const QString& strFrameId, const QJsonObject& report);
+    void OnReport(const QString& strFrameId, const CContextKey& context, const QJsonObject& report);
     void OnActivation(const QString& strFrameId, const QJsonObject& report);
     // The frame id a document index names in this window; empty when none.
     QString FrameIdOf(int nFrame) const;

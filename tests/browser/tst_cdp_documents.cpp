@@ -114,7 +114,10 @@ private:
         // wait for a few display frames of the page and of that frame.
         QSignalSpy done(pWindow.get(), &IBrowserWindow::ScrollToDone);
         QSignalSpy scrolled(pWindow.get(), &IBrowserWindow::Scrolled);
-        pWindow->ScrollTo(1, 0, 1);
+        if (!pWindow->ScrollTo(1, 0, 1)) {
+            qWarning("The cross-origin frame cannot be scrolled");
+            return nullptr;
+        }
         if (!scrolled.wait(CChromiumSite::kTimeoutMs)) {
             qWarning("The cross-origin frame did not scroll (%lld done)", qlonglong(done.size()));
             return nullptr;
