@@ -1,6 +1,7 @@
 #include "browser/cdp/CCdpDocuments.h"
 
 #include "browser/cdp/CCdpBrowserHost.h"
+#include "browser/cdp/CCdpBrowserWindow.h"
 #include "common/Logging.h"
 
 #include <QFile>
@@ -278,6 +279,9 @@ bool CCdpDocuments::ScrollTo(int nFrame, int nLeft, int nTop)
             it.key().first, [pThis, nFrame, strFrameId](const CCdpReply& reply) {
                 if (!pThis)
                     return;
+                // Handlers may drop every reference to the window, which owns this.
+                const auto pKeep =
+                    pThis->m_pHost ? pThis->m_pHost->FindWindow(pThis->m_strTargetId) : nullptr;
                 const QJsonObject value = reply.m_result.value(QStringLiteral("result"))
                                               .toObject()
                                               .value(QStringLiteral("value"))
