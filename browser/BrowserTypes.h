@@ -26,6 +26,12 @@ struct CFrame
     QString m_strId;
     QString m_strParentId; // empty for the top frame
     bool m_bTop = false;
+    // Its place in the top document's window.frames, which is how a program names "the same
+    // frame" in windows that show the same page; kTopDocument for the top frame and for frames
+    // deeper down (or not yet loaded).
+    int m_nIndex = -1;
+
+    static constexpr int kTopDocument = -1;
 };
 
 // Why a navigation starts, as far as the browser tells.
@@ -115,15 +121,37 @@ struct CCreateWindow
 // (a window the user, a page or another program opened).
 using CCreateRequestId = quint64;
 
-// The scrolling state of one frame's document.
+// The scrolling state of one frame's document, in the page's CSS pixels.
 struct CScrollMetrics
 {
     int m_nClientHeight = 0;
     int m_nScrollTop = 0;
     int m_nScrollLeft = 0;
     int m_nScrollHeight = 0;
+
+    friend bool operator==(const CScrollMetrics&, const CScrollMetrics&) = default;
+};
+
+// A link or a form the user activated with Ctrl held (or with the middle button), in the window
+// or in one of its frames. The browser did nothing with it: no tab opened, nothing navigated.
+struct CCtrlActivation
+{
+    CFrame m_frame;           // where it was activated
+    QString m_strUrl;         // for a GET form, with its fields as the query
+    QString m_strTargetFrame; // the link's or form's target (or the document's <base target>)
+    bool m_bForm = false;
+    bool m_bMiddleButton = false;
+    QByteArray m_method = "GET";
+    // A POST body as the browser would have sent it (urlencoded, multipart or plain text), and
+    // its Content-Type among the headers.
+    QByteArray m_postData;
+    QList<QPair<QByteArray, QByteArray>> m_headers;
+    // A file was chosen in the form: the body names it but does not hold its bytes.
+    bool m_bIncomplete = false;
 };
 
 } // namespace Twinora::Browser
 
 Q_DECLARE_METATYPE(Twinora::Browser::CFrame)
+Q_DECLARE_METATYPE(Twinora::Browser::CScrollMetrics)
+Q_DECLARE_METATYPE(Twinora::Browser::CCtrlActivation)

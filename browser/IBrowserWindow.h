@@ -55,10 +55,16 @@ public:
     virtual bool SetCaption(const QString& strCaption) = 0;
     virtual QString Caption() const = 0;
 
-    // The frames of the page, the top frame first.
+    // Documents. The top frame first, then the frames of the top document in the order of its
+    // window.frames (each with its index there), then any deeper frames. A document is named
+    // by that index, CFrame::kTopDocument being the window's own.
     virtual QList<CFrame> Frames() const = 0;
-    virtual CScrollMetrics Metrics(const QString& strFrameId) const = 0;
-    virtual bool ScrollTo(const QString& strFrameId, int nX, int nY) = 0;
+    // As the page last reported them (on load, resize and scroll); zero for a document that has
+    // not reported.
+    virtual CScrollMetrics Metrics(int nFrame) const = 0;
+    // Scrolls a document. The scroll it causes is reported with bOwn set; when the document is
+    // already there (or cannot go further) nothing is reported. ScrollToDone follows either way.
+    virtual bool ScrollTo(int nFrame, int nLeft, int nTop) = 0;
 
     // Steering navigations, for the programs that move them between windows. All of it is off
     // until a program asks, so that a program that only watches pays nothing.
@@ -88,7 +94,15 @@ Q_SIGNALS:
     void TitleChange(const QString& strTitle);
     void DownloadBegin();
     void DownloadComplete();
-    void Scrolled(const QString& strFrameId, const Twinora::Browser::CScrollMetrics& metrics);
+    // A document scrolled, at most once per display frame. bOwn: this program's ScrollTo moved
+    // it there; anything else (the user, the page's own script) is not own.
+    void Scrolled(int nFrame, const Twinora::Browser::CScrollMetrics& metrics, bool bOwn);
+    // A ScrollTo was carried out: where the document is now, and whether it moved.
+    void ScrollToDone(int nFrame, const Twinora::Browser::CScrollMetrics& metrics, bool bMoved);
+    // A document's size changed, or it loaded, without a scroll.
+    void MetricsChanged(int nFrame, const Twinora::Browser::CScrollMetrics& metrics);
+    // A link or a form activated with Ctrl (or the middle button); the browser left it alone.
+    void CtrlActivated(const Twinora::Browser::CCtrlActivation& activation);
     void BoundsChanged(const QRect& bounds);
     // The window's page died (its renderer crashed or was killed). The window stays open,
     // showing the browser's error page, and may be navigated again.

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace Twinora::Browser {
 
 namespace {
@@ -67,6 +69,21 @@ CCdpBrowserWindow::CCdpBrowserWindow(CCdpBrowserHost& host, const QJsonObject& t
         m_strTitle.clear();
     FrameState(m_strTargetId).m_strUrl = m_strUrl;
     m_pInterception = std::make_unique<CCdpInterception>(*this);
+
+    m_pDocuments = std::make_unique<CCdpDocuments>(host, m_strTargetId, [this](const QString& strFrameId) {
+        CFrame frame = FrameOf(strFrameId);
+        frame.m_nIndex = m_pDocuments->IndexOf(strFrameId);
+        return frame;
+    });
+    connect(m_pDocuments.get(), &CCdpDocuments::Scrolled, this, &IBrowserWindow::Scrolled);
+    connect(m_pDocuments.get(), &CCdpDocuments::ScrollToDone, this, &IBrowserWindow::ScrollToDone);
+    connect(m_pDocuments.get(), &CCdpDocuments::MetricsChanged, this, &IBrowserWindow::MetricsChanged);
+    connect(m_pDocuments.get(), &CCdpDocuments::CtrlActivated, this, &IBrowserWindow::CtrlActivated);
+    connect(m_pDocuments.get(), &CCdpDocuments::CommandFailed, this,
+            [this](const QString& strCommand, const QString& strError) {
+                if (m_bOpen)
+                    Q_EMIT CommandFailed(strCommand, strError);
+            });
 }
 
 CCdpBrowserWindow::~CCdpBrowserWindow() = default;
@@ -136,6 +153,7 @@ void CCdpBrowserWindow::SetupSession(const QString& strSessionId, bool bTopSessi
                    {{QStringLiteral("source"), kTitleScript}, {QStringLiteral("runImmediately"), true}},
                    strSessionId);
     }
+    m_pDocuments->SetupSession(strSessionId);
     // Cross-origin frames live in processes of their own: each comes as a target of its own,
     // paused until its session is set up, so that none of its events is missed.
     SendToPage(QStringLiteral("Target.setAutoAttach"),
@@ -558,27 +576,29 @@ bool CCdpBrowserWindow::CancelledPopup(const QString& strTargetId) const
 QList<CFrame> CCdpBrowserWindow::Frames() const
 {
     QList<CFrame> frames;
-    for (const QString& strFrameId : m_frameOrder)
-        frames.append(m_frames.value(strFrameId).m_frame);
+    for (const QString& strFrameId : m_frameOrder) {
+        CFrame frame = m_frames.value(strFrameId).m_frame;
+        frame.m_nIndex = m_pDocuments->IndexOf(strFrameId);
+        frames.append(frame);
+    }
+    // The top frame, then window.frames in its order, then the rest as they came.
+    std::stable_sort(frames.begin(), frames.end(), [](const CFrame& a, const CFrame& b) {
+        const auto rank = [](const CFrame& frame) {
+            return frame.m_bTop ? -1 : frame.m_nIndex >= 0 ? frame.m_nIndex : CCdpDocuments::kMaxFrameIndex;
+        };
+        return rank(a) < rank(b);
+    });
     return frames;
 }
 
-CScrollMetrics CCdpBrowserWindow::Metrics(const QString&) const
+CScrollMetrics CCdpBrowserWindow::Metrics(int nFrame) const
 {
-    // The scroll reports come with Spreadpane's needs.
-    return {};
+    return m_pDocuments->Metrics(nFrame);
 }
 
-bool CCdpBrowserWindow::ScrollTo(const QString& strFrameId, int nX, int nY)
+bool CCdpBrowserWindow::ScrollTo(int nFrame, int nLeft, int nTop)
 {
-    for (auto it = m_mainWorlds.cbegin(); it != m_mainWorlds.cend(); ++it) {
-        if (it.value() == strFrameId)
-            return SendToPage(
-                QStringLiteral("Runtime.evaluate"),
-                {{QStringLiteral("expression"), QStringLiteral("scrollTo(%1, %2)").arg(nX).arg(nY)},
-                 {QStringLiteral("contextId"), it.key()}});
-    }
-    return false;
+    return m_bOpen && m_pDocuments->ScrollTo(nFrame, nLeft, nTop);
 }
 
 CCdpBrowserWindow::CFrameState& CCdpBrowserWindow::FrameState(const QString& strFrameId,
@@ -652,6 +672,7 @@ void CCdpBrowserWindow::HandleEvent(const QString& strSessionId, const QString& 
     // Handlers may close the window and drop every reference to it.
     const std::shared_ptr<CCdpBrowserWindow> pKeep = m_pHost ? m_pHost->FindWindow(m_strTargetId) : nullptr;
     const QString strFrameId = params.value(QStringLiteral("frameId")).toString();
+    m_pDocuments->HandleEvent(strSessionId, strMethod, params);
     if (m_pInterception->HandleEvent(strSessionId, strMethod, params))
         return;
 
@@ -783,6 +804,7 @@ void CCdpBrowserWindow::MarkCrashed()
     m_bCrashed = true;
     m_bBusy = false;
     m_mainWorlds.clear();
+    m_pDocuments->Clear();
     qCWarning(lcBrowser, "The page of browser window %s crashed", qUtf8Printable(m_strTargetId));
     Q_EMIT Crashed();
 }

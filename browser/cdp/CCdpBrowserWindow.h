@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/IBrowserWindow.h"
+#include "browser/cdp/CCdpDocuments.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -56,8 +57,8 @@ public:
     QString Caption() const override { return m_strCaption; }
 
     QList<CFrame> Frames() const override;
-    CScrollMetrics Metrics(const QString& strFrameId) const override;
-    bool ScrollTo(const QString& strFrameId, int nX, int nY) override;
+    CScrollMetrics Metrics(int nFrame) const override;
+    bool ScrollTo(int nFrame, int nLeft, int nTop) override;
 
     // Steering navigations: CCdpInterception.
     bool SetInterceptNavigations(bool bIntercept) override;
@@ -159,6 +160,9 @@ private:
     // Execution contexts of the frames' main worlds: only those may report the title.
     QHash<int, QString> m_mainWorlds;
     QStringList m_openedUrls;
+
+    // Documents: metrics, scrolling and Ctrl activations, from a world of the layer's own.
+    std::unique_ptr<CCdpDocuments> m_pDocuments;
 };
 
 } // namespace Twinora::Browser

@@ -1,5 +1,6 @@
 #include "browser/fake/CFakeBrowserWindow.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "browser/fake/CFakeBrowserHost.h"
@@ -121,25 +122,56 @@ bool CFakeBrowserWindow::BringToFront()
     return Command(QStringLiteral("BringToFront"));
 }
 
-CScrollMetrics CFakeBrowserWindow::Metrics(const QString& strFrameId) const
+CScrollMetrics CFakeBrowserWindow::Metrics(int nFrame) const
 {
-    return m_metrics.value(strFrameId, CScrollMetrics{m_bounds.height(), 0, 0, m_bounds.height()});
+    return m_metrics.value(nFrame, CScrollMetrics{m_bounds.height(), 0, 0, m_bounds.height()});
 }
 
-bool CFakeBrowserWindow::ScrollTo(const QString& strFrameId, int nX, int nY)
+void CFakeBrowserWindow::SetMetrics(int nFrame, const CScrollMetrics& metrics)
 {
-    if (!Command(QStringLiteral("ScrollTo %1 %2,%3").arg(strFrameId).arg(nX).arg(nY)))
+    m_metrics.insert(nFrame, metrics);
+    Q_EMIT MetricsChanged(nFrame, metrics);
+}
+
+bool CFakeBrowserWindow::ScrollTo(int nFrame, int nLeft, int nTop)
+{
+    if (!Command(QStringLiteral("ScrollTo %1 %2,%3").arg(nFrame).arg(nLeft).arg(nTop)))
         return false;
-    CScrollMetrics metrics = Metrics(strFrameId);
-    metrics.m_nScrollLeft = nX;
-    metrics.m_nScrollTop = nY;
-    m_metrics.insert(strFrameId, metrics);
+    // Handlers may drop the last reference the code under test holds.
+    const std::shared_ptr<CFakeBrowserWindow> pKeep = m_host.FakeWindow(m_strId);
+    CScrollMetrics metrics = Metrics(nFrame);
+    const CScrollMetrics before = metrics;
+    // The metrics have no width to clamp the horizontal position to.
+    metrics.m_nScrollLeft = std::max(0, nLeft);
+    metrics.m_nScrollTop =
+        std::clamp(nTop, 0, std::max(0, metrics.m_nScrollHeight - metrics.m_nClientHeight));
+    m_metrics.insert(nFrame, metrics);
+    const bool bMoved = metrics != before;
+    Q_EMIT ScrollToDone(nFrame, metrics, bMoved);
+    if (bMoved && m_bOpen)
+        Q_EMIT Scrolled(nFrame, metrics, true);
     return true;
+}
+
+void CFakeBrowserWindow::RaiseScroll(int nFrame, int nLeft, int nTop)
+{
+    CScrollMetrics metrics = Metrics(nFrame);
+    metrics.m_nScrollLeft = nLeft;
+    metrics.m_nScrollTop = nTop;
+    m_metrics.insert(nFrame, metrics);
+    Q_EMIT Scrolled(nFrame, metrics, false);
+}
+
+void CFakeBrowserWindow::RaiseCtrlActivation(const CCtrlActivation& activation)
+{
+    Q_EMIT CtrlActivated(activation);
 }
 
 CFrame CFakeBrowserWindow::AddChildFrame(const QString& strId)
 {
-    const CFrame frame{strId, m_strId, false};
+    // Frames added this way are the top document's, in window.frames order.
+    CFrame frame{strId, m_strId, false};
+    frame.m_nIndex = int(m_frames.size()) - 1;
     m_frames.append(frame);
     return frame;
 }

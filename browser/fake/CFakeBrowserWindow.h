@@ -41,8 +41,8 @@ public:
     QString Caption() const override { return m_strCaption; }
 
     QList<CFrame> Frames() const override { return m_frames; }
-    CScrollMetrics Metrics(const QString& strFrameId) const override;
-    bool ScrollTo(const QString& strFrameId, int nX, int nY) override;
+    CScrollMetrics Metrics(int nFrame) const override;
+    bool ScrollTo(int nFrame, int nLeft, int nTop) override;
 
     // Steering navigations: recorded as commands; the state is what was asked for.
     bool SetInterceptNavigations(bool bIntercept) override;
@@ -87,6 +87,15 @@ public:
     // Takes what a CreateWindow call asked for: bounds, visibility, caption, resizability.
     void SetRequested(const CCreateWindow& request);
 
+    // Documents, as the page would report them. A document's metrics start as a page exactly
+    // the window's height. ScrollTo behaves as in a browser: clamped to the document, its scroll
+    // reported as the program's own, nothing reported when it does not move, ScrollToDone
+    // either way.
+    void SetMetrics(int nFrame, const CScrollMetrics& metrics);
+    // The user (or the page) scrolls a document.
+    void RaiseScroll(int nFrame, int nLeft, int nTop);
+    void RaiseCtrlActivation(const CCtrlActivation& activation);
+
 private:
     bool Command(const QString& strCommand);
 
@@ -101,7 +110,7 @@ private:
     QString m_strCaption;
     QRect m_bounds{0, 0, 800, 600};
     QList<CFrame> m_frames;
-    QHash<QString, CScrollMetrics> m_metrics;
+    QHash<int, CScrollMetrics> m_metrics;
     QStringList m_commands;
     bool m_bIntercept = false;
     qint64 m_nRecordBytes = 0;

@@ -113,6 +113,55 @@ private Q_SLOTS:
         QVERIFY(!host.CreateWindow({}));
         QCOMPARE(host.errorString(), QStringLiteral("no browser"));
     }
+
+    void scrollTo_data()
+    {
+        QTest::addColumn<int>("nTop");
+        QTest::addColumn<int>("nLanded");
+        QTest::addColumn<bool>("bMoved");
+        // A 600-pixel window over a 3,000-pixel document, at 100.
+        QTest::newRow("moves") << 400 << 400 << true;
+        QTest::newRow("already there") << 100 << 100 << false;
+        QTest::newRow("past the end") << 5000 << 2400 << true;
+        QTest::newRow("above the top") << -50 << 0 << true;
+    }
+
+    // As in a browser: clamped, the own scroll reported as such, nothing when it does not move.
+    void scrollTo()
+    {
+        QFETCH(int, nTop);
+        QFETCH(int, nLanded);
+        QFETCH(bool, bMoved);
+        CFakeBrowserHost host;
+        const auto pWindow = host.OpenWindow(QStringLiteral("http://a/"), QStringLiteral("A"));
+        const CFrame frame = pWindow->AddChildFrame(QStringLiteral("f"));
+        QCOMPARE(frame.m_nIndex, 0);
+        pWindow->SetMetrics(0, {600, 100, 0, 3000});
+        QStringList events;
+        connect(pWindow.get(), &IBrowserWindow::Scrolled, this,
+                [&](int nFrame, const CScrollMetrics& metrics, bool bOwn) {
+                    events << QStringLiteral("scrolled %1 %2 own=%3")
+                                  .arg(nFrame)
+                                  .arg(metrics.m_nScrollTop)
+                                  .arg(bOwn);
+                });
+        connect(
+            pWindow.get(), &IBrowserWindow::ScrollToDone, this,
+            [&](int nFrame, const CScrollMetrics& metrics, bool bDone) {
+                events
+                    << QStringLiteral("done %1 %2 moved=%3").arg(nFrame).arg(metrics.m_nScrollTop).arg(bDone);
+            });
+        QVERIFY(pWindow->ScrollTo(0, 0, nTop));
+        QStringList expected{QStringLiteral("done 0 %1 moved=%2").arg(nLanded).arg(bMoved)};
+        if (bMoved)
+            expected << QStringLiteral("scrolled 0 %1 own=1").arg(nLanded);
+        // The user's scroll after it is the user's.
+        pWindow->RaiseScroll(0, 0, 700);
+        expected << QStringLiteral("scrolled 0 700 own=0");
+        QCOMPARE(events, expected);
+        QCOMPARE(pWindow->Metrics(0).m_nScrollTop, 700);
+        QCOMPARE(pWindow->Commands(), QStringList{QStringLiteral("ScrollTo 0 0,%1").arg(nTop)});
+    }
 };
 
 TWINORA_TEST_GUILESS_MAIN(CFakeBrowserTest)

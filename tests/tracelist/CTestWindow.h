@@ -32,8 +32,8 @@ public:
     bool SetCaption(const QString&) override { return false; }
     QString Caption() const override { return {}; }
     QList<Browser::CFrame> Frames() const override { return {}; }
-    Browser::CScrollMetrics Metrics(const QString&) const override { return {}; }
-    bool ScrollTo(const QString&, int, int) override { return false; }
+    Browser::CScrollMetrics Metrics(int) const override { return {}; }
+    bool ScrollTo(int, int, int) override { return false; }
     bool SetInterceptNavigations(bool) override { return false; }
     bool IsInterceptingNavigations() const override { return false; }
     bool GoHistory(int) override { return false; }
