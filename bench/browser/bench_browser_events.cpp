@@ -4,6 +4,7 @@
 // Chromium (the baseline), and the suite's browser host with its relay (started headless for the
 // run, and ended after it).
 
+#include "bench/support/BenchTools.h"
 #include "browser/IBrowserWindow.h"
 #include "browser/cdp/CCdpBrowserHost.h"
 #include "browser/cdp/CLocalSocketTransport.h"
@@ -27,6 +28,8 @@
 using namespace Twinora::Browser;
 using namespace Twinora::Test;
 
+using namespace Twinora::Bench;
+
 namespace {
 
 constexpr int kRuns = 100;
@@ -37,25 +40,7 @@ struct CFigures
     std::vector<double> m_beforeNavigate;
 };
 
-double Percentile(std::vector<double> values, double fPercent)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t nIndex = std::min(values.size() - 1, size_t(fPercent / 100.0 * double(values.size())));
-    return values[nIndex];
-}
-
 // Runs the event loop until the condition holds or 10 s pass.
-template <typename TCondition> bool WaitFor(TCondition&& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    return condition();
-}
-
 bool Measure(CCdpBrowserHost& host, const CFixtureServer& server, CFigures& figures)
 {
     if (!WaitFor([&] { return host.IsConnected(); }))
@@ -117,12 +102,8 @@ void Print(const char* szName, const CFigures& figures)
 
 int main(int argc, char** argv)
 {
-    // A home of its own, so that the run neither meets a browser host the user runs nor
-    // touches the user's settings and profile.
     QTemporaryDir home;
-    for (const char* szVariable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
-        qputenv(szVariable, home.path().toLocal8Bit());
-    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    UsePrivateHome(home);
     QCoreApplication app(argc, argv);
 
     CFixtureServer server(CFixtureServer::SiteFolder());

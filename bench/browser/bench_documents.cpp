@@ -4,6 +4,7 @@
 // - a user's scroll in one window (a real mouse wheel, Input.dispatchMouseEvent) → Scrolled;
 // - ScrollTo in three other windows → all three ScrollToDone.
 
+#include "bench/support/BenchTools.h"
 #include "browser/IBrowserWindow.h"
 #include "browser/cdp/CCdpBrowserHost.h"
 #include "browser/cdp/CCdpBrowserWindow.h"
@@ -25,33 +26,12 @@
 using namespace Twinora::Browser;
 using namespace Twinora::Test;
 
+using namespace Twinora::Bench;
+
 namespace {
 
 constexpr int kRuns = 200;
 constexpr int kWindows = 4;
-
-double Percentile(std::vector<double> values, double fPercent)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t nIndex = std::min(values.size() - 1, size_t(fPercent / 100.0 * double(values.size())));
-    return values[nIndex];
-}
-
-template <typename TCondition> bool WaitFor(TCondition&& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    return condition();
-}
-
-double Milliseconds(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 struct CFigures
 {
@@ -159,12 +139,8 @@ bool Measure(CCdpBrowserHost& host, const CFixtureServer& server, CFigures& figu
 
 int main(int argc, char** argv)
 {
-    // A home of its own, so that the run neither meets a browser host the user runs nor
-    // touches the user's settings and profile.
     QTemporaryDir home;
-    for (const char* szVariable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
-        qputenv(szVariable, home.path().toLocal8Bit());
-    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    UsePrivateHome(home);
     QCoreApplication app(argc, argv);
 
     CFixtureServer server(CFixtureServer::SiteFolder());

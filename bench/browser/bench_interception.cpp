@@ -10,6 +10,7 @@
 // - the memory a recorded page takes (a posted page of 1 MiB, echoed back): the record's bytes,
 //   and the growth of this process's peak resident size while it is recorded.
 
+#include "bench/support/BenchTools.h"
 #include "browser/IBrowserWindow.h"
 #include "browser/cdp/CCdpBrowserHost.h"
 #include "browser/cdp/CCdpBrowserWindow.h"
@@ -33,18 +34,11 @@
 using namespace Twinora::Browser;
 using namespace Twinora::Test;
 
+using namespace Twinora::Bench;
+
 namespace {
 
 constexpr int kRuns = 100;
-
-double Percentile(std::vector<double> values, double fPercent)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t nIndex = std::min(values.size() - 1, size_t(fPercent / 100.0 * double(values.size())));
-    return values[nIndex];
-}
 
 double Ms(const QElapsedTimer& timer)
 {
@@ -52,15 +46,6 @@ double Ms(const QElapsedTimer& timer)
 }
 
 // Runs the event loop until the condition holds or 10 s pass.
-template <typename TCondition> bool WaitFor(TCondition&& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    return condition();
-}
-
 // The peak resident size of this process, in KiB.
 qint64 PeakResidentKiB()
 {
@@ -144,12 +129,8 @@ bool DocumentDone(CCdpBrowserWindow& window, bool& bDone, QMetaObject::Connectio
 
 int main(int argc, char** argv)
 {
-    // A home of its own, so that the run neither meets a browser host the user runs nor
-    // touches the user's settings and profile.
     QTemporaryDir home;
-    for (const char* szVariable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
-        qputenv(szVariable, home.path().toLocal8Bit());
-    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    UsePrivateHome(home);
     QCoreApplication app(argc, argv);
 
     CFixtureServer server(CFixtureServer::SiteFolder());

@@ -20,6 +20,7 @@
 // user's is named (the case here: the run has a home of its own), so that the transport can be
 // looked at: each message is stamped just before the browser layer reads it and just after.
 
+#include "bench/support/BenchTools.h"
 #include "browser/IBrowserWindow.h"
 #include "browser/cdp/CCdpBrowserHost.h"
 #include "browser/cdp/CCdpBrowserWindow.h"
@@ -54,6 +55,8 @@ using namespace Twinora::Tracelist;
 using namespace Twinora::Browser;
 using namespace Twinora::Test;
 
+using namespace Twinora::Bench;
+
 namespace {
 
 constexpr int kWindows = 40;
@@ -74,29 +77,9 @@ double Ms(qint64 nNs)
     return double(nNs) / 1e6;
 }
 
-double Percentile(std::vector<double> values, double fPercent)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t nIndex = std::min(values.size() - 1, size_t(fPercent / 100.0 * double(values.size())));
-    return values[nIndex];
-}
-
 // Runs the event loop until the condition holds or nMs pass. The figures come from stamps taken
 // in the handlers, so the loop sleeps between events as a program's does; a short tick wakes it
 // to look at the condition.
-template <typename TCondition> bool WaitFor(TCondition&& condition, int nMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QTimer tick;
-    tick.start(5);
-    while (!condition() && timer.elapsed() < nMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return condition();
-}
-
 // Stamps the messages coming from the browser: for each marker, the arrival of the first message
 // holding every part of it; and the time spent handling all of them.
 class CMessageClock final : public QObject
@@ -345,12 +328,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    // A home of its own, so that the run neither meets a browser host the user runs nor
-    // touches the user's settings and profile.
     QTemporaryDir home;
-    for (const char* szVariable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
-        qputenv(szVariable, home.path().toLocal8Bit());
-    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    UsePrivateHome(home);
     QCoreApplication app(argc, argv);
     g_clock.start();
 

@@ -5,6 +5,7 @@
 // and the peak memory. Last, a window's history as one chain of 200,000 links searched for its
 // deepest link. Each case runs in a fresh process, so that the peaks do not mix.
 
+#include "bench/support/BenchTools.h"
 #include "bench/tracelist/BenchSupport.h"
 #include "tracelist/core/history/CHistoryReader.h"
 #include "tracelist/core/history/CHistoryWriter.h"
@@ -32,11 +33,6 @@ constexpr int kLinks = 1000000;
 constexpr int kChain = 200000;
 constexpr int kCaptures = 1000;
 constexpr int kViewDepth = 10000;
-
-double Milliseconds(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 double Megabytes(long long nBytes)
 {
