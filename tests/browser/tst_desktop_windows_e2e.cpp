@@ -28,6 +28,9 @@ using namespace Twinora::Test;
 namespace {
 
 constexpr int kTimeoutMs = 10000;
+// Under the load of the whole suite beside it, the caption has taken 10-20 s to come back after
+// the page changed its title; alone it takes milliseconds. Why is not known yet.
+constexpr int kCaptionTimeoutMs = 40000;
 const QString kCaption = QStringLiteral("Spreadpane 1 - %s");
 
 // The rectangle of the window with the window manager's frame, as the browser's bounds count it.
@@ -324,7 +327,7 @@ private Q_SLOTS:
         Evaluate(*pWindow, QStringLiteral("document.title = 'Renamed'"));
         QTRY_COMPARE_WITH_TIMEOUT(pWindow->LocationName(), QStringLiteral("Renamed"), kTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(XTitle(nDesktop, "_NET_WM_NAME"), QStringLiteral("Spreadpane 1 - Renamed"),
-                                  kTimeoutMs);
+                                  kCaptionTimeoutMs);
         // The browser's own title, written after the page's change, does not come back.
         QTest::qWait(500);
         QCOMPARE(XTitle(nDesktop, "_NET_WM_NAME"), QStringLiteral("Spreadpane 1 - Renamed"));
@@ -332,7 +335,7 @@ private Q_SLOTS:
 
         QVERIFY(pWindow->Navigate({m_server.Url(QStringLiteral("c.html")).toString(), 0, {}, {}, {}}));
         QTRY_COMPARE_WITH_TIMEOUT(XTitle(nDesktop, "_NET_WM_NAME"), QStringLiteral("Spreadpane 1 - Page C"),
-                                  kTimeoutMs);
+                                  kCaptionTimeoutMs);
         QCOMPARE(pWindow->LocationName(), QStringLiteral("Page C"));
         QCOMPARE(Evaluate(*pWindow, QStringLiteral("document.title")), QStringLiteral("Page C"));
 
