@@ -655,13 +655,40 @@ void CCdpBrowserWindow::OnTitleReported(const QJsonObject& params)
     const int nContext = params.value(QStringLiteral("executionContextId")).toInt();
     if (m_mainWorlds.value(nContext) != m_strTargetId)
         return;
-    const QString strTitle = payload.toString();
+    TakeTitle(payload.toString());
+}
+
+void CCdpBrowserWindow::TakeTitle(const QString& strTitle)
+{
     if (strTitle.size() > kMaxTitle || (m_bTitleReported && strTitle == m_strTitle))
         return;
     m_bTitleReported = true;
     m_strTitle = strTitle;
     ApplyDesktop();
     Q_EMIT TitleChange(LocationName());
+}
+
+void CCdpBrowserWindow::ReadTitleOfLoadedPage(const QString& strLoaderId)
+{
+    if (!m_pHost || !m_pHost->CanSend())
+        return;
+    QPointer<CCdpBrowserWindow> pThis(this);
+    m_pHost->Connection().Send(
+        QStringLiteral("Runtime.evaluate"),
+        {{QStringLiteral("expression"), QStringLiteral("document.title")},
+         {QStringLiteral("returnByValue"), true}},
+        m_strSessionId, [pThis, strLoaderId](const CCdpReply& reply) {
+            if (!pThis || !pThis->m_bOpen || reply.IsError() || pThis->m_bTitleReported)
+                return;
+            // Only for the document it was asked about: another may have come meanwhile.
+            const auto it = pThis->m_frames.constFind(pThis->m_strTargetId);
+            if (it == pThis->m_frames.cend() || it->m_strLoaderId != strLoaderId)
+                return;
+            const QJsonValue value =
+                reply.m_result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
+            if (value.isString())
+                pThis->TakeTitle(value.toString());
+        });
 }
 
 void CCdpBrowserWindow::HandleEvent(const QString& strSessionId, const QString& strMethod,
@@ -739,8 +766,11 @@ void CCdpBrowserWindow::HandleEvent(const QString& strSessionId, const QString& 
         // The lifecycle of the document before the current one is replayed now and then.
         if (it == m_frames.cend() || it->m_strLoaderId != params.value(QStringLiteral("loaderId")).toString())
             return;
-        if (it->m_frame.m_bTop)
+        if (it->m_frame.m_bTop) {
             m_pInterception->OnTopLoaded();
+            if (!m_bTitleReported)
+                ReadTitleOfLoadedPage(it->m_strLoaderId);
+        }
         Q_EMIT DocumentComplete(it->m_frame, it->m_strUrl);
     } else if (strMethod == QStringLiteral("Page.frameStartedLoading")) {
         if (strFrameId == m_strTargetId && !m_bBusy) {

@@ -125,6 +125,10 @@ private:
     CFrameState& FrameState(const QString& strFrameId, const QString& strParentId = {});
     CFrame FrameOf(const QString& strFrameId) const;
     void OnTitleReported(const QJsonObject& params);
+    // A top document loaded without a title report (it began before the title script was in
+    // place, as a page a window opens may): its title is read once, as the script would report it.
+    void ReadTitleOfLoadedPage(const QString& strLoaderId);
+    void TakeTitle(const QString& strTitle);
     void AdoptFrameTree(const QJsonObject& tree);
 
     friend class CCdpInterception;
