@@ -114,7 +114,9 @@ private:
         // wait for a few display frames of the page and of that frame.
         QSignalSpy done(pWindow.get(), &IBrowserWindow::ScrollToDone);
         QSignalSpy scrolled(pWindow.get(), &IBrowserWindow::Scrolled);
-        if (!pWindow->ScrollTo(1, 0, 1)) {
+        // A frame whose first page is replacing its empty document has no context to scroll in
+        // until the new one reports: ScrollTo says no until then.
+        if (!QTest::qWaitFor([&] { return pWindow->ScrollTo(1, 0, 1); }, CChromiumSite::kTimeoutMs)) {
             qWarning("The cross-origin frame cannot be scrolled");
             return nullptr;
         }
