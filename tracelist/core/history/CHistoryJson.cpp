@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace Twinora::Tracelist {
@@ -270,6 +271,10 @@ private:
         QByteArray form;              // Text: what "form" gave
     };
 
+    // The index in keys of the key just read, marked as seen in the current object; -1 (and
+    // the fault) when it is no key of that object, or when the object had it already.
+    int TakeKey(std::span<const QByteArrayView> keys, const QByteArray& key, const QString& strIn,
+                const QString& strTwiceIn);
     bool TopKey();
     bool LinkKey();
     bool TextKey();
@@ -388,18 +393,32 @@ bool CJsonImport::Run()
     return true;
 }
 
+int CJsonImport::TakeKey(std::span<const QByteArrayView> keys, const QByteArray& key, const QString& strIn,
+                         const QString& strTwiceIn)
+{
+    const auto it = std::find(keys.begin(), keys.end(), QByteArrayView(key));
+    if (it == keys.end()) {
+        FailHere(QStringLiteral("unknown key %1 %2").arg(Quoted(key), strIn));
+        return -1;
+    }
+    const auto nKey = static_cast<int>(it - keys.begin());
+    SFrame& frame = m_frames.back();
+    if ((frame.nSeen & (1u << nKey)) != 0) {
+        FailHere(QStringLiteral("the key %1 appears twice%2").arg(Quoted(key), strTwiceIn));
+        return -1;
+    }
+    frame.nSeen |= 1u << nKey;
+    return nKey;
+}
+
 bool CJsonImport::TopKey()
 {
     static constexpr QByteArrayView kKeys[] = {"rootCount", "links", "trailing"};
     const QByteArray key = m_tokens.Value();
-    const auto it = std::find(std::begin(kKeys), std::end(kKeys), QByteArrayView(key));
-    if (it == std::end(kKeys))
-        return FailHere(QStringLiteral("unknown key %1 in the history").arg(Quoted(key)));
-    const unsigned nBit = 1u << (it - std::begin(kKeys));
-    if ((m_frames.back().nSeen & nBit) != 0)
-        return FailHere(QStringLiteral("the key %1 appears twice").arg(Quoted(key)));
-    m_frames.back().nSeen |= nBit;
-    switch (it - std::begin(kKeys)) {
+    const int nKey = TakeKey(kKeys, key, QStringLiteral("in the history"), QString());
+    if (nKey < 0)
+        return false;
+    switch (nKey) {
     case 0: {
         qint64 nValue = 0;
         if (!TakeNumber(key, 0, std::numeric_limits<std::uint32_t>::max(), nValue))
@@ -446,14 +465,11 @@ bool CJsonImport::BeginLink()
 bool CJsonImport::LinkKey()
 {
     const QByteArray key = m_tokens.Value();
-    const auto it = std::find(kLinkKeys.begin(), kLinkKeys.end(), QByteArrayView(key));
-    if (it == kLinkKeys.end())
-        return FailHere(QStringLiteral("unknown key %1 in a link").arg(Quoted(key)));
-    const auto nKey = static_cast<unsigned>(it - kLinkKeys.begin());
+    const int nTaken = TakeKey(kLinkKeys, key, QStringLiteral("in a link"), QStringLiteral(" in a link"));
+    if (nTaken < 0)
+        return false;
+    const auto nKey = static_cast<unsigned>(nTaken);
     SFrame& frame = m_frames.back();
-    if ((frame.nSeen & (1u << nKey)) != 0)
-        return FailHere(QStringLiteral("the key %1 appears twice in a link").arg(Quoted(key)));
-    frame.nSeen |= 1u << nKey;
     const std::int32_t nLink = frame.nLink;
     SImportedRecord& record = m_records[static_cast<std::size_t>(nLink)];
 
@@ -532,20 +548,15 @@ bool CJsonImport::TextKey()
 {
     static constexpr QByteArrayView kKeys[] = {"text", "base64", "form"};
     const QByteArray key = m_tokens.Value();
-    const auto it = std::find(std::begin(kKeys), std::end(kKeys), QByteArrayView(key));
-    if (it == std::end(kKeys))
-        return FailHere(QStringLiteral("unknown key %1 in a text").arg(Quoted(key)));
-    const unsigned nBit = 1u << (it - std::begin(kKeys));
-    SFrame& frame = m_frames.back();
-    if ((frame.nSeen & nBit) != 0)
-        return FailHere(QStringLiteral("the key %1 appears twice in a text").arg(Quoted(key)));
-    if (((frame.nSeen | nBit) & 3u) == 3u)
+    const int nKey = TakeKey(kKeys, key, QStringLiteral("in a text"), QStringLiteral(" in a text"));
+    if (nKey < 0)
+        return false;
+    if ((m_frames.back().nSeen & 3u) == 3u)
         return FailHere(QStringLiteral("a text has either \"text\" or \"base64\", not both"));
-    frame.nSeen |= nBit;
     if (!Expect(EToken::String, [&key] { return QStringLiteral("%1 must be a string").arg(Quoted(key)); }))
         return false;
     SFrame& current = m_frames.back();
-    switch (it - std::begin(kKeys)) {
+    switch (nKey) {
     case 0:
         current.textBytes = m_tokens.Value();
         return true;
