@@ -67,9 +67,6 @@ CX11DesktopWindows::CX11DesktopWindows(xcb_connection_t* pConnection, quint32 nR
     // queue: the socket then has nothing more to say, and they would wait for the next event.
     if (QAbstractEventDispatcher* pDispatcher = QAbstractEventDispatcher::instance())
         connect(pDispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ReadEvents(false); });
-    m_sweep.setInterval(250);
-    connect(&m_sweep, &QTimer::timeout, this, [this] { ReadEvents(true); });
-    m_sweep.start();
 }
 
 CX11DesktopWindows::~CX11DesktopWindows()

@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QTimer>
 
 #include <memory>
 
@@ -45,10 +44,6 @@ private:
     xcb_connection_t* m_pConnection = nullptr;
     quint32 m_nRoot = 0;
     std::unique_ptr<QSocketNotifier> m_pNotifier;
-    // A look at the connection now and then, whatever the event loop reported: an event read
-    // into the connection's queue while it waited for a reply would otherwise wait for the next
-    // one, and a caption the browser wrote over would stay wrong until then.
-    QTimer m_sweep;
     QHash<QByteArray, quint32> m_atoms;
     QSet<quint32> m_watched;
 };
