@@ -16,9 +16,9 @@ namespace Twinora::Browser {
 
 namespace {
 
-// Reports document.title of the top frame whenever it changes. The binding is captured at once,
-// before the page's own scripts run; what it reports is still the page's word, so the host only
-// accepts a string of sane size from a top frame's main world.
+// Reports document.title of the top frame whenever it changes. It runs in a world of the layer's
+// own, where the binding exists and the page's scripts can neither call it nor replace what the
+// script uses; the title is still the page's word, so only a string of sane size is taken.
 const QString kTitleScript = QStringLiteral(R"js((() => {
   if (window !== window.top) return;
   const report = window.__twinoraTitle;
@@ -148,9 +148,13 @@ void CCdpBrowserWindow::SetupSession(const QString& strSessionId, bool bTopSessi
         // For Inspector.targetCrashed.
         SendToPage(QStringLiteral("Inspector.enable"), {}, strSessionId);
         SendToPage(QStringLiteral("Runtime.addBinding"),
-                   {{QStringLiteral("name"), QLatin1StringView(kTitleBinding)}}, strSessionId);
+                   {{QStringLiteral("name"), QLatin1StringView(kTitleBinding)},
+                    {QStringLiteral("executionContextName"), QLatin1StringView(kTitleWorld)}},
+                   strSessionId);
         SendToPage(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
-                   {{QStringLiteral("source"), kTitleScript}, {QStringLiteral("runImmediately"), true}},
+                   {{QStringLiteral("source"), kTitleScript},
+                    {QStringLiteral("worldName"), QLatin1StringView(kTitleWorld)},
+                    {QStringLiteral("runImmediately"), true}},
                    strSessionId);
     }
     m_pDocuments->SetupSession(strSessionId);
@@ -653,7 +657,7 @@ void CCdpBrowserWindow::OnTitleReported(const QJsonObject& params)
         !payload.isString())
         return;
     const int nContext = params.value(QStringLiteral("executionContextId")).toInt();
-    if (m_mainWorlds.value(nContext) != m_strTargetId)
+    if (m_titleWorlds.value(nContext) != m_strTargetId)
         return;
     TakeTitle(payload.toString());
 }
@@ -672,12 +676,20 @@ void CCdpBrowserWindow::ReadTitleOfLoadedPage(const QString& strLoaderId)
 {
     if (!m_pHost || !m_pHost->CanSend())
         return;
+    QJsonObject params{{QStringLiteral("expression"), QStringLiteral("document.title")},
+                       {QStringLiteral("returnByValue"), true}};
+    // Read in the title's world where it exists, so that no getter of the page's answers.
+    int nNewest = 0;
+    for (auto it = m_titleWorlds.cbegin(); it != m_titleWorlds.cend(); ++it) {
+        if (it.value() == m_strTargetId)
+            nNewest = std::max(nNewest, it.key());
+    }
+    if (nNewest > 0)
+        params.insert(QStringLiteral("contextId"), nNewest);
     QPointer<CCdpBrowserWindow> pThis(this);
     m_pHost->Connection().Send(
-        QStringLiteral("Runtime.evaluate"),
-        {{QStringLiteral("expression"), QStringLiteral("document.title")},
-         {QStringLiteral("returnByValue"), true}},
-        m_strSessionId, [pThis, strLoaderId](const CCdpReply& reply) {
+        QStringLiteral("Runtime.evaluate"), params, m_strSessionId,
+        [pThis, strLoaderId](const CCdpReply& reply) {
             if (!pThis || !pThis->m_bOpen || reply.IsError() || pThis->m_bTitleReported)
                 return;
             // Only for the document it was asked about: another may have come meanwhile.
@@ -791,11 +803,14 @@ void CCdpBrowserWindow::HandleEvent(const QString& strSessionId, const QString& 
     } else if (strMethod == QStringLiteral("Runtime.executionContextCreated")) {
         const QJsonObject context = params.value(QStringLiteral("context")).toObject();
         const QJsonObject auxData = context.value(QStringLiteral("auxData")).toObject();
-        if (auxData.value(QStringLiteral("isDefault")).toBool())
-            m_mainWorlds.insert(context.value(QStringLiteral("id")).toInt(),
-                                auxData.value(QStringLiteral("frameId")).toString());
+        // Context ids are per process: only the page's own session has the title's world.
+        if (strSessionId == m_strSessionId &&
+            context.value(QStringLiteral("name")).toString() == QLatin1StringView(kTitleWorld))
+            m_titleWorlds.insert(context.value(QStringLiteral("id")).toInt(),
+                                 auxData.value(QStringLiteral("frameId")).toString());
     } else if (strMethod == QStringLiteral("Runtime.executionContextDestroyed")) {
-        m_mainWorlds.remove(params.value(QStringLiteral("executionContextId")).toInt());
+        if (strSessionId == m_strSessionId)
+            m_titleWorlds.remove(params.value(QStringLiteral("executionContextId")).toInt());
     } else if (strMethod == QStringLiteral("Inspector.targetCrashed")) {
         if (strSessionId == m_strSessionId)
             MarkCrashed();
@@ -833,7 +848,7 @@ void CCdpBrowserWindow::MarkCrashed()
         return;
     m_bCrashed = true;
     m_bBusy = false;
-    m_mainWorlds.clear();
+    m_titleWorlds.clear();
     m_pDocuments->Clear();
     qCWarning(lcBrowser, "The page of browser window %s crashed", qUtf8Printable(m_strTargetId));
     Q_EMIT Crashed();

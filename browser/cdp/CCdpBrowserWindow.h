@@ -101,6 +101,7 @@ public:
     void ApplyDesktop();
 
     static constexpr const char* kTitleBinding = "__twinoraTitle";
+    static constexpr const char* kTitleWorld = "twinora-title";
 
 private:
     struct CFrameState
@@ -161,8 +162,9 @@ private:
     QHash<QString, CFrameState> m_frames;
     QStringList m_frameOrder;
     QSet<QString> m_childSessions;
-    // Execution contexts of the frames' main worlds: only those may report the title.
-    QHash<int, QString> m_mainWorlds;
+    // Execution contexts of the title's world on the page's session, by frame: only the top
+    // frame's may report the title.
+    QHash<int, QString> m_titleWorlds;
     QStringList m_openedUrls;
 
     // Documents: metrics, scrolling and Ctrl activations, from a world of the layer's own.

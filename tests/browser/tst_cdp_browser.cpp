@@ -309,18 +309,19 @@ private Q_SLOTS:
         QCOMPARE(pWindow->LocationName(), strUntitled);
     }
 
-    // What the page says through the title binding is the page's word: wrong types, huge texts
-    // and reports from frames are ignored.
-    void badTitleReports()
+    // The title is read in a world of the layer's own: the page sees no binding to forge a
+    // report with, and a getter it puts over document.title is not what is reported.
+    void titleFromOwnWorld()
     {
         const auto pWindow = m_site.OpenWindow(QStringLiteral("frames.html"));
         QVERIFY(pWindow);
         QTRY_COMPARE_WITH_TIMEOUT(pWindow->LocationName(), QStringLiteral("Frames"), 15000);
-        m_site.Run(*pWindow, QStringLiteral("window.__twinoraTitle(12345)"));
-        m_site.Run(*pWindow, QStringLiteral("window.__twinoraTitle('x'.repeat(100000))"));
-        m_site.Run(*pWindow,
-                   QStringLiteral("frames[0].__twinoraTitle && frames[0].__twinoraTitle('from a frame')"));
-        m_site.Run(*pWindow, QStringLiteral("document.title = 'Real title'"));
+        QCOMPARE(m_site.Evaluate(*pWindow, QStringLiteral("typeof window.__twinoraTitle")),
+                 QStringLiteral("undefined"));
+        QCOMPARE(m_site.Evaluate(*pWindow, QStringLiteral("typeof frames[0].__twinoraTitle")),
+                 QStringLiteral("undefined"));
+        m_site.Run(*pWindow, QStringLiteral("Object.defineProperty(document, 'title', {get: () => 'Forged'});"
+                                            "document.querySelector('title').textContent = 'Real title'"));
         QTRY_COMPARE_WITH_TIMEOUT(pWindow->LocationName(), QStringLiteral("Real title"), 15000);
     }
 
