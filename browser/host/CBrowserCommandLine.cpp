@@ -76,8 +76,25 @@ QString CBrowserCommandLine::HomePage()
     return QStringLiteral("about:blank");
 }
 
+QStringList CBrowserCommandLine::Addresses(const QStringList& arguments, const QString& strWorkingFolder,
+                                           QString* pError)
+{
+    QStringList addresses;
+    for (const QString& strArgument : arguments) {
+        // A file of the working folder is that file; otherwise a name without scheme is a host.
+        const QUrl url = QUrl::fromUserInput(strArgument.trimmed(), strWorkingFolder);
+        if (!url.isValid() || url.scheme().isEmpty() ||
+            url.scheme().compare(QLatin1StringView("javascript"), Qt::CaseInsensitive) == 0) {
+            *pError = QStringLiteral("%1 is neither an address nor a file").arg(strArgument);
+            return {};
+        }
+        addresses << url.toString(QUrl::FullyEncoded);
+    }
+    return addresses;
+}
+
 QStringList CBrowserCommandLine::Arguments(const QString& strProfile, bool bHeadless,
-                                           const QString& strStartUrl, const SEnvironment& environment)
+                                           const QStringList& startUrls, const SEnvironment& environment)
 {
     QStringList arguments{
         QStringLiteral("--remote-debugging-pipe"), QStringLiteral("--user-data-dir=") + strProfile,
@@ -91,7 +108,7 @@ QStringList CBrowserCommandLine::Arguments(const QString& strProfile, bool bHead
         QStringLiteral("--disable-renderer-backgrounding"),
         QStringLiteral("--disable-background-timer-throttling"),
         QStringLiteral("--disable-backgrounding-occluded-windows")};
-    if (strStartUrl.isEmpty())
+    if (startUrls.isEmpty())
         arguments << QStringLiteral("--no-startup-window");
     if (environment.bRoot) {
         // Chromium refuses to run as root inside its sandbox; --test-type hides the warning bar
@@ -104,8 +121,8 @@ QStringList CBrowserCommandLine::Arguments(const QString& strProfile, bool bHead
     }
     if (bHeadless)
         arguments << QStringLiteral("--headless=new") << QStringLiteral("--disable-gpu");
-    if (!strStartUrl.isEmpty())
-        arguments << strStartUrl;
+    // The addresses go last, after every flag; the browser opens them in its first window.
+    arguments << startUrls;
     return arguments;
 }
 

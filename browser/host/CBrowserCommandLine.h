@@ -29,8 +29,15 @@ public:
     // the browser never reads it as a flag.
     static QString HomePage();
 
-    // The browser's arguments. strStartUrl: the address of a window to open at start; empty for none.
-    static QStringList Arguments(const QString& strProfile, bool bHeadless, const QString& strStartUrl,
+    // The addresses named on the host's command line: an address with a scheme, or a file's
+    // path (relative to strWorkingFolder). Each comes back with its scheme, so that the browser
+    // never reads one as a flag. Empty with a message naming the argument when one is neither,
+    // or is a script's address (javascript:), which no window could open.
+    static QStringList Addresses(const QStringList& arguments, const QString& strWorkingFolder,
+                                 QString* pError);
+
+    // The browser's arguments. startUrls: the addresses to open at start; none for no window.
+    static QStringList Arguments(const QString& strProfile, bool bHeadless, const QStringList& startUrls,
                                  const SEnvironment& environment);
 };
 

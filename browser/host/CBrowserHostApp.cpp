@@ -10,6 +10,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -90,7 +91,7 @@ private:
     std::function<void()> m_onSignal;
 };
 
-int Serve(bool bHeadless, const QString& strStartUrl)
+int Serve(bool bHeadless, const QStringList& startUrls)
 {
     QString strError;
     const QString strProgram = CBrowserCommandLine::FindExecutable(&strError);
@@ -111,7 +112,7 @@ int Serve(bool bHeadless, const QString& strStartUrl)
     QObject::connect(&server, &CBrowserHostServer::Ended, QCoreApplication::instance(),
                      [](int nExitCode) { QCoreApplication::exit(nExitCode); });
     const QStringList arguments = CBrowserCommandLine::Arguments(
-        CHostPaths::ProfileFolder(), bHeadless, strStartUrl, CBrowserCommandLine::SEnvironment::Current());
+        CHostPaths::ProfileFolder(), bHeadless, startUrls, CBrowserCommandLine::SEnvironment::Current());
     const auto start = [&] {
         if (!server.Start(strProgram, arguments, CHostPaths::SocketPath(), &strError)) {
             PrintError(strError);
@@ -147,14 +148,16 @@ int Serve(bool bHeadless, const QString& strStartUrl)
     return QCoreApplication::exec();
 }
 
-// Opens a window in the host that runs (or is starting): one Target.createTarget, one reply.
-int OpenWindowInRunningHost(const QString& strUrl)
+// Opens a window on each address in the host that runs (or is starting): a Target.createTarget
+// each, and the replies awaited.
+int OpenWindowsInRunningHost(const QStringList& urls)
 {
     CBrowserHostLauncher launcher;
     launcher.SetStartHost(false);
     std::unique_ptr<QLocalSocket> pSocket;
     CNulFramer framer(CBrowserHostServer::kMaxClientMessage);
-    int nExitCode = 1;
+    int nExitCode = 0;
+    qsizetype nReplies = 0;
 
     QObject::connect(&launcher, &CBrowserHostLauncher::Failed, &launcher, [](const QString& strError) {
         PrintError(strError);
@@ -170,24 +173,31 @@ int OpenWindowInRunningHost(const QString& strUrl)
             const QByteArray data = pSocket->readAll();
             for (const QByteArray& message : framer.Append(data.constData(), data.size())) {
                 const QJsonObject reply = QJsonDocument::fromJson(message).object();
-                if (reply.value(QLatin1StringView("id")).toInt() != 1)
+                const int nId = reply.value(QLatin1StringView("id")).toInt();
+                if (nId < 1 || nId > urls.size())
                     continue;
                 const QJsonObject error = reply.value(QLatin1StringView("error")).toObject();
-                if (!error.isEmpty())
-                    PrintError(QStringLiteral("the browser did not open the window: %1")
-                                   .arg(error.value(QLatin1StringView("message")).toString()));
-                nExitCode = error.isEmpty() ? 0 : 1;
-                pSocket->disconnect(&launcher);
-                QCoreApplication::exit(nExitCode);
+                if (!error.isEmpty()) {
+                    PrintError(
+                        QStringLiteral("the browser did not open a window on %1: %2")
+                            .arg(urls.at(nId - 1), error.value(QLatin1StringView("message")).toString()));
+                    nExitCode = 1;
+                }
+                if (++nReplies == urls.size()) {
+                    pSocket->disconnect(&launcher);
+                    QCoreApplication::exit(nExitCode);
+                }
             }
         });
-        const QJsonObject command{
-            {QStringLiteral("id"), 1},
-            {QStringLiteral("method"), QStringLiteral("Target.createTarget")},
-            {QStringLiteral("params"),
-             QJsonObject{{QStringLiteral("url"), strUrl}, {QStringLiteral("newWindow"), true}}}};
-        pSocket->write(QJsonDocument(command).toJson(QJsonDocument::Compact));
-        pSocket->write("", 1);
+        for (qsizetype i = 0; i < urls.size(); ++i) {
+            const QJsonObject command{
+                {QStringLiteral("id"), int(i + 1)},
+                {QStringLiteral("method"), QStringLiteral("Target.createTarget")},
+                {QStringLiteral("params"),
+                 QJsonObject{{QStringLiteral("url"), urls.at(i)}, {QStringLiteral("newWindow"), true}}}};
+            pSocket->write(QJsonDocument(command).toJson(QJsonDocument::Compact));
+            pSocket->write("", 1);
+        }
     });
     launcher.Connect();
     return QCoreApplication::exec();
@@ -201,8 +211,10 @@ int RunBrowserHost(const QStringList& arguments)
     parser.setApplicationDescription(
         QStringLiteral("The Twinora suite's browser: starts Chromium for the suite's programs and shares it "
                        "among them over a socket only this user can reach.\n"
-                       "Without options, opens a new window on the home page (starting the browser when "
-                       "it does not run)."));
+                       "Without options, opens a new window on each address given, or on the home page "
+                       "(starting the browser when it does not run)."));
+    parser.addPositionalArgument(QStringLiteral("address"), QStringLiteral("An address or a file to open."),
+                                 QStringLiteral("[address…]"));
     const QCommandLineOption serve(QStringLiteral("serve"),
                                    QStringLiteral("Run the browser without opening a window, for the suite's "
                                                   "programs; ends at once when it already runs."));
@@ -222,22 +234,28 @@ int RunBrowserHost(const QStringList& arguments)
         std::fputs(qUtf8Printable(parser.helpText()), stdout);
         return 0;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        PrintError(QStringLiteral("unexpected argument %1 (see --help)")
-                       .arg(parser.positionalArguments().constFirst()));
+    QString strError;
+    QStringList urls =
+        CBrowserCommandLine::Addresses(parser.positionalArguments(), QDir::currentPath(), &strError);
+    if (!strError.isEmpty()) {
+        PrintError(strError + QStringLiteral(" (see --help)"));
         return 2;
     }
+    if (parser.isSet(serve) && !urls.isEmpty()) {
+        PrintError(QStringLiteral("--serve opens no window: give no address with it (see --help)"));
+        return 2;
+    }
+    if (!parser.isSet(serve) && urls.isEmpty())
+        urls << CBrowserCommandLine::HomePage();
 
-    QString strError;
     if (!CHostPaths::PrepareRuntimeFolder(&strError)) {
         PrintError(strError);
         return 1;
     }
     const CInstanceGuard guard(CHostPaths::LockName(), CHostPaths::RuntimeFolder());
-    const bool bOpenWindow = !parser.isSet(serve);
     if (guard.AlreadyExists())
-        return bOpenWindow ? OpenWindowInRunningHost(CBrowserCommandLine::HomePage()) : 0;
-    return Serve(parser.isSet(headless), bOpenWindow ? CBrowserCommandLine::HomePage() : QString());
+        return urls.isEmpty() ? 0 : OpenWindowsInRunningHost(urls);
+    return Serve(parser.isSet(headless), urls);
 }
 
 } // namespace Twinora::BrowserHost

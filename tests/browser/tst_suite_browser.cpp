@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
 #include <csignal>
 #include <memory>
@@ -158,6 +159,16 @@ private Q_SLOTS:
         QSignalSpy seen(&second.Host(), &IBrowserHost::WindowOpened);
         QVERIFY(pFirst->Host().CreateWindow({Page(QStringLiteral("b.html")), {}, true}));
         QVERIFY(seen.wait(15000));
+        QCOMPARE(CProgram::s_startedHosts.size(), 1);
+        // twinora-browser with addresses opens a window on each in the running browser.
+        QProcess opener;
+        opener.setProcessChannelMode(QProcess::ForwardedChannels);
+        opener.start(QStandardPaths::findExecutable(QStringLiteral("twinora-browser")),
+                     {Page(QStringLiteral("c.html")), Page(QStringLiteral("index.html"))});
+        QVERIFY(opener.waitForFinished(20000));
+        QCOMPARE(opener.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(FindWindow(second.Host(), Page(QStringLiteral("c.html"))), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(FindWindow(second.Host(), Page(QStringLiteral("index.html"))), 15000);
         QCOMPARE(CProgram::s_startedHosts.size(), 1);
 
         // The windows stay when the program that opened them ends.

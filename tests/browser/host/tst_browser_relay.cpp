@@ -454,8 +454,9 @@ private Q_SLOTS:
         QFETCH(QString, startUrl);
         QFETCH(QStringList, present);
         QFETCH(QStringList, absent);
-        const QStringList arguments =
-            CBrowserCommandLine::Arguments(QStringLiteral("/p"), headless, startUrl, {root, wayland});
+        const QStringList arguments = CBrowserCommandLine::Arguments(
+            QStringLiteral("/p"), headless, startUrl.isEmpty() ? QStringList() : QStringList{startUrl},
+            {root, wayland});
         for (const QString& strFlag : present)
             QVERIFY2(arguments.contains(strFlag), qPrintable(strFlag));
         for (const QString& strFlag : absent)
@@ -472,6 +473,43 @@ private Q_SLOTS:
         // The address goes last, after every flag.
         if (!startUrl.isEmpty())
             QCOMPARE(arguments.last(), startUrl);
+    }
+
+    // What twinora-browser opens of its arguments: addresses and files, each with its scheme.
+    void addresses_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("none") << QStringList{} << QStringList{};
+        // The working folder holds "page.html"; "other.html" is no file there.
+        QTest::newRow("addresses and files")
+            << QStringList{QStringLiteral("https://a.example/x?q=1"), QStringLiteral("example.org"),
+                           QStringLiteral("page.html"), QStringLiteral("WORK/page.html"),
+                           QStringLiteral("other.html")}
+            << QStringList{QStringLiteral("https://a.example/x?q=1"), QStringLiteral("http://example.org"),
+                           QStringLiteral("file://WORK/page.html"), QStringLiteral("file://WORK/page.html"),
+                           QStringLiteral("http://other.html")};
+        QTest::newRow("a script's address")
+            << QStringList{QStringLiteral("javascript:alert(1)")} << QStringList{};
+        QTest::newRow("an empty argument")
+            << QStringList{QStringLiteral("a.example"), QString()} << QStringList{};
+    }
+    void addresses()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, expected);
+        QTemporaryDir work;
+        QFile page(work.filePath(QStringLiteral("page.html")));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        arguments.replaceInStrings(QStringLiteral("WORK"), work.path());
+        expected.replaceInStrings(QStringLiteral("WORK"), work.path());
+        QString strError;
+        const QStringList addresses = CBrowserCommandLine::Addresses(arguments, work.path(), &strError);
+        QCOMPARE(addresses, expected);
+        // Refused arguments are named; nothing is opened then.
+        QCOMPARE(strError.isEmpty(), !arguments.isEmpty() ? !expected.isEmpty() : true);
+        for (const QString& strAddress : addresses)
+            QVERIFY(!strAddress.startsWith(QLatin1Char('-')));
     }
 
     void findsTheBrowser()

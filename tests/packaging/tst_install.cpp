@@ -1,0 +1,108 @@
+#include "tests/support/TestMain.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+// Installs the build into a temporary prefix, as the package does, and looks at the result the
+// way a desktop does: the menu's entries, their programs and icons, the autostart entry.
+class CInstallTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_prefix;
+
+    static QString Run(const QString& strProgram, const QStringList& arguments, int* pExitCode)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(strProgram, arguments);
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            *pExitCode = -1;
+        } else {
+            *pExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        }
+        return QString::fromUtf8(process.readAll());
+    }
+
+    QString Installed(const QString& strPath) const { return m_prefix.filePath(strPath); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_prefix.isValid());
+        int nExitCode = 0;
+        const QString strOutput = Run(qEnvironmentVariable("TWINORA_CMAKE"),
+                                      {QStringLiteral("--install"), qEnvironmentVariable("TWINORA_BUILD_DIR"),
+                                       QStringLiteral("--prefix"), m_prefix.path()},
+                                      &nExitCode);
+        QVERIFY2(nExitCode == 0, qPrintable(strOutput));
+    }
+
+    // Nothing lands outside the prefix (the autostart entry included).
+    void everythingUnderThePrefix()
+    {
+        QFile manifest(
+            QDir(qEnvironmentVariable("TWINORA_BUILD_DIR")).filePath(QStringLiteral("install_manifest.txt")));
+        QVERIFY(manifest.open(QIODevice::ReadOnly));
+        const QStringList files =
+            QString::fromUtf8(manifest.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(!files.isEmpty());
+        for (const QString& strFile : files)
+            QVERIFY2(strFile.startsWith(m_prefix.path() + QLatin1Char('/')), qPrintable(strFile));
+    }
+
+    // Every program in the menu: the entry validates, its program is installed and runs, its icon
+    // is in the theme.
+    void desktopEntries()
+    {
+        const QString strValidator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+        QVERIFY2(!strValidator.isEmpty(), "desktop-file-validate (desktop-file-utils) is missing");
+        QDir applications(Installed(QStringLiteral("share/applications")));
+        QStringList entries = applications.entryList({QStringLiteral("*.desktop")});
+        QVERIFY2(entries.contains(QStringLiteral("tracelist.desktop")), qPrintable(entries.join(u' ')));
+        QVERIFY(entries.contains(QStringLiteral("twinora-browser.desktop")));
+        const QString strAutostart = Installed(QStringLiteral("etc/xdg/autostart/twinora-toolbar.desktop"));
+        if (QFileInfo::exists(strAutostart))
+            entries << strAutostart;
+        for (const QString& strEntry : std::as_const(entries)) {
+            const QString strPath = applications.absoluteFilePath(strEntry);
+            int nExitCode = 0;
+            const QString strOutput = Run(strValidator, {strPath}, &nExitCode);
+            QVERIFY2(nExitCode == 0, qPrintable(strPath + QStringLiteral(": ") + strOutput));
+
+            QSettings entry(strPath, QSettings::IniFormat);
+            entry.beginGroup(QStringLiteral("Desktop Entry"));
+            const QString strExec = entry.value(QStringLiteral("Exec")).toString().section(u' ', 0, 0);
+            QVERIFY2(QFileInfo(Installed(QStringLiteral("bin/") + strExec)).isExecutable(),
+                     qPrintable(strEntry));
+            const QString strIcon = entry.value(QStringLiteral("Icon")).toString();
+            QVERIFY2(!strIcon.isEmpty(), qPrintable(strEntry));
+            QVERIFY2(QFileInfo::exists(
+                         Installed(QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(strIcon))),
+                     qPrintable(strIcon));
+        }
+    }
+
+    void installedProgramsRun()
+    {
+        int nExitCode = 0;
+        QString strOutput =
+            Run(Installed(QStringLiteral("bin/tracelist")), {QStringLiteral("--version")}, &nExitCode);
+        QVERIFY2(nExitCode == 0 && strOutput.startsWith(QStringLiteral("tracelist ")), qPrintable(strOutput));
+        strOutput =
+            Run(Installed(QStringLiteral("bin/twinora-browser")), {QStringLiteral("--help")}, &nExitCode);
+        QVERIFY2(nExitCode == 0, qPrintable(strOutput));
+        QVERIFY(QFileInfo::exists(Installed(QStringLiteral("share/twinora/start.html"))));
+        QVERIFY(QFileInfo::exists(Installed(QStringLiteral("share/mime/packages/tracelist.xml"))));
+    }
+};
+
+TWINORA_TEST_GUILESS_MAIN(CInstallTest)
+#include "tst_install.moc"
