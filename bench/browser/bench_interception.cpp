@@ -257,6 +257,9 @@ int main(int argc, char** argv)
         Percentile(fetchOnly, 50), (Percentile(fetchOnly, 50) - fPlain) / fRoundTrip);
     std::printf("  added by holding                              p50 %+7.2f ms  = %.2f round trips\n",
                 fHeld - fPlain, (fHeld - fPlain) / fRoundTrip);
+    // What the layer adds to the browser's own pause: the part a better hold could save.
+    std::printf("  of that the layer's (held − Fetch alone)      p50 %+7.2f ms  = %+.2f round trips\n",
+                fHeld - Percentile(fetchOnly, 50), (fHeld - Percentile(fetchOnly, 50)) / fRoundTrip);
     std::printf("master navigate → complete (from the server)   p50 %7.2f ms  p95 %7.2f ms\n",
                 Percentile(loaded, 50), Percentile(loaded, 95));
     std::printf(
