@@ -532,6 +532,13 @@ private Q_SLOTS:
         recorder.Watching().OnTimer();
         QVERIFY(recorder.Rules().IsExcluded(strUrl, QString()) != 0);
         QCOMPARE(store.GetProfileInt(Keys::Tracelist::OptionsChanged), answers ? 0 : 1);
+        // The flag is cleared before the filters are read, never after: a save after the
+        // reload raises it again, and the next tick reads what it saved.
+        store.WriteProfileString(Keys::Tracelist::FiltersActive, QStringLiteral("0"));
+        store.WriteProfileInt(Keys::Tracelist::OptionsChanged, 1);
+        recorder.Watching().OnTimer();
+        QCOMPARE(recorder.Rules().IsExcluded(strUrl, QString()), 0);
+        QCOMPARE(store.GetProfileInt(Keys::Tracelist::OptionsChanged), answers ? 0 : 1);
     }
 
     // A real headless browser goes from A to B to C while the recorder runs; SIGTERM ends it,
