@@ -17,8 +17,8 @@ std::vector<SFilterEntry> ParseFilterList(const QString& strFilters, const QStri
         if (strPrefix.isEmpty())
             continue;
         const bool bActive = i < flags.size() && flags[i].trimmed() == u"1";
-        entries.push_back({std::move(strPrefix), i < descriptions.size() ? descriptions[i] : QString(),
-                           bActive ? 1 : 0});
+        entries.push_back(
+            {std::move(strPrefix), i < descriptions.size() ? descriptions[i] : QString(), bActive ? 1 : 0});
     }
     return entries;
 }

@@ -7,9 +7,10 @@ namespace Twinora::Options {
 
 void CFilterTable::Load(const CSettingsStore& store, const QString& strDefaultDescriptions)
 {
-    m_entries = ParseFilterList(store.GetProfileString(Keys::Tracelist::Filters),
-                                store.GetProfileString(Keys::Tracelist::FiltersActive),
-                                store.GetProfileString(Keys::Tracelist::FiltersDescription, strDefaultDescriptions));
+    m_entries =
+        ParseFilterList(store.GetProfileString(Keys::Tracelist::Filters),
+                        store.GetProfileString(Keys::Tracelist::FiltersActive),
+                        store.GetProfileString(Keys::Tracelist::FiltersDescription, strDefaultDescriptions));
 }
 
 void CFilterTable::Save(CSettingsStore& store) const
@@ -61,7 +62,8 @@ void CFilterTable::SetActive(int nRow, bool bActive)
 
 void CFilterTable::Reset(const QString& strFile, const QString& strFtp, const QString& strMailto)
 {
-    m_entries = {{QStringLiteral("file"), strFile, 1}, {QStringLiteral("ftp"), strFtp, 0},
+    m_entries = {{QStringLiteral("file"), strFile, 1},
+                 {QStringLiteral("ftp"), strFtp, 0},
                  {QStringLiteral("mailto"), strMailto, 1}};
 }
 

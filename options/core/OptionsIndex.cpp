@@ -8,7 +8,7 @@ namespace Twinora::Options {
 namespace {
 
 constexpr std::array<int, kStepsEntries> kSteps = {5, 10, 15, 20, 255};
-constexpr std::array<int, kTimeEntries> kTimes = {60, 300, 900, 3600, 7200, 14400,
+constexpr std::array<int, kTimeEntries> kTimes = {60,    300,   900,   3600,  7200,   14400,
                                                   21600, 28800, 43200, 86400, 172800, 604800};
 
 template <typename TArray> int IndexOf(const TArray& values, int nValue)

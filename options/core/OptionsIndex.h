@@ -31,7 +31,10 @@ struct SListChoice
     int m_nIndex = -1;
     bool m_bPicked = false;
 
-    static SListChoice FromStored(int nStored, int (*toIndex)(int)) { return {nStored, toIndex(nStored), false}; }
+    static SListChoice FromStored(int nStored, int (*toIndex)(int))
+    {
+        return {nStored, toIndex(nStored), false};
+    }
     void Pick(int nIndex)
     {
         m_nIndex = nIndex;

@@ -70,8 +70,8 @@ CFilterDlg::CFilterDlg(const CStringTable& texts, int nLangOffset, QWidget* pPar
     pLayout->addWidget(pButtons);
 
     const CControlText controls[] = {
-        {pHint, 5077}, {pDetails, 5078}, {pPrefixLabel, 5079}, {pDescriptionLabel, 5080},
-        {pAdd, 5081},  {m_pRemove, 5082}, {m_pUpdate, 5083},   {pReset, 5084},
+        {pHint, 5077}, {pDetails, 5078},  {pPrefixLabel, 5079}, {pDescriptionLabel, 5080},
+        {pAdd, 5081},  {m_pRemove, 5082}, {m_pUpdate, 5083},    {pReset, 5084},
     };
     RelabelDialog(*this, texts, 5065, controls, nLangOffset);
     RelabelOkCancel(*pButtons, texts, TextIds::kOk, TextIds::kCancel, nLangOffset);

@@ -4,8 +4,7 @@ namespace Twinora::Options {
 
 COptionsPage::COptionsPage(const CStringTable& texts, int nLangOffset, QWidget* pParent)
     : QWidget(pParent), m_texts(texts), m_nLangOffset(nLangOffset)
-{
-}
+{}
 
 void COptionsPage::SetModified(bool bModified)
 {

@@ -59,9 +59,11 @@ CppLeapframe::CppLeapframe(const CStringTable& texts, int nLangOffset, QWidget* 
     pLayout->addStretch();
 
     const CControlText controls[] = {
-        {pCloseLabel, 5030},         {pCloseOne, 5006},      {pCloseBoth, 5007},
-        {pPrompt, 5057},             {m_pCloseWarning, 5032}, {pForegroundLabel, 5069},
-        {m_pNavigationStarts, 5070}, {m_pFinishedLoad, 5071}, {m_pPlaceWindows, 5028},
+        {pCloseLabel, 5030},         {pCloseOne, 5006},
+        {pCloseBoth, 5007},          {pPrompt, 5057},
+        {m_pCloseWarning, 5032},     {pForegroundLabel, 5069},
+        {m_pNavigationStarts, 5070}, {m_pFinishedLoad, 5071},
+        {m_pPlaceWindows, 5028},
     };
     RelabelDialog(*this, texts, 5110, controls, nLangOffset);
 

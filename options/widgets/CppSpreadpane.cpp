@@ -94,12 +94,18 @@ CppSpreadpane::CppSpreadpane(const CStringTable& texts, int nLangOffset, QWidget
     pLayout->addStretch();
 
     const CControlText controls[] = {
-        {pCloseLabel, 5055},           {pCloseOne, 5062},
-        {pCloseAll, 5058},             {pPrompt, 5008},
-        {m_pPlaceWindows, 5029},       {m_pLoadSimultaneously, 5075},
-        {m_pCloseWarning, 5056},       {pForegroundLabel, 5072},
-        {m_pBringForthOnNavigate, 5073}, {m_pBringForthOnComplete, 5074},
-        {pBrowsersLabel, 5024},        {pOverlapLabel, 5027},
+        {pCloseLabel, 5055},
+        {pCloseOne, 5062},
+        {pCloseAll, 5058},
+        {pPrompt, 5008},
+        {m_pPlaceWindows, 5029},
+        {m_pLoadSimultaneously, 5075},
+        {m_pCloseWarning, 5056},
+        {pForegroundLabel, 5072},
+        {m_pBringForthOnNavigate, 5073},
+        {m_pBringForthOnComplete, 5074},
+        {pBrowsersLabel, 5024},
+        {pOverlapLabel, 5027},
         {pScrollLabel, 5026},
     };
     RelabelDialog(*this, texts, 5108, controls, nLangOffset);

@@ -126,10 +126,22 @@ CppTracelist::CppTracelist(const CStringTable& texts, int nLangOffset, QWidget* 
     pLayout->addStretch();
 
     const CControlText controls[] = {
-        {m_pAutoLoad, 5009},   {m_pTooltips, 5010},      {pDescGroup, 5012},      {pUrl, 5013},
-        {pName, 5014},         {pColourGroup, 5034},     {pNewestLabel, 5036},    {pOldestLabel, 5037},
-        {pTimeLabel, 5038},    {pStepsLabel, 5039},      {pExpiryGroup, 5104},    {pExpiryText, 5105},
-        {m_pExpirySettings, 5063}, {pFilterGroup, 5065}, {pFilterText, 5064},     {m_pFilterSettings, 5063},
+        {m_pAutoLoad, 5009},
+        {m_pTooltips, 5010},
+        {pDescGroup, 5012},
+        {pUrl, 5013},
+        {pName, 5014},
+        {pColourGroup, 5034},
+        {pNewestLabel, 5036},
+        {pOldestLabel, 5037},
+        {pTimeLabel, 5038},
+        {pStepsLabel, 5039},
+        {pExpiryGroup, 5104},
+        {pExpiryText, 5105},
+        {m_pExpirySettings, 5063},
+        {pFilterGroup, 5065},
+        {pFilterText, 5064},
+        {m_pFilterSettings, 5063},
     };
     RelabelDialog(*this, texts, 5109, controls, nLangOffset);
 

@@ -13,7 +13,8 @@
 
 namespace Twinora::Options {
 
-CpsOptions::CpsOptions(const QString& strCaption, const CStringTable& texts, int nLangOffset, QWidget* pParent)
+CpsOptions::CpsOptions(const QString& strCaption, const CStringTable& texts, int nLangOffset,
+                       QWidget* pParent)
     : QDialog(pParent)
 {
     setObjectName(QStringLiteral("optionsSheet"));
@@ -22,7 +23,8 @@ CpsOptions::CpsOptions(const QString& strCaption, const CStringTable& texts, int
     m_pLeapframe = new CppLeapframe(texts, nLangOffset, m_pTabs);
     m_pSpreadpane = new CppSpreadpane(texts, nLangOffset, m_pTabs);
     m_pTracelist = new CppTracelist(texts, nLangOffset, m_pTabs);
-    for (COptionsPage* pPage : std::initializer_list<COptionsPage*>{m_pLeapframe, m_pSpreadpane, m_pTracelist}) {
+    for (COptionsPage* pPage :
+         std::initializer_list<COptionsPage*>{m_pLeapframe, m_pSpreadpane, m_pTracelist}) {
         m_pTabs->addTab(pPage, pPage->windowTitle());
         connect(pPage, &COptionsPage::Modified, this, &CpsOptions::OnPageModified);
     }
@@ -50,7 +52,8 @@ CpsOptions::~CpsOptions() = default;
 
 void CpsOptions::SetValues(const SOptionsValues& values)
 {
-    for (COptionsPage* pPage : std::initializer_list<COptionsPage*>{m_pLeapframe, m_pSpreadpane, m_pTracelist}) {
+    for (COptionsPage* pPage :
+         std::initializer_list<COptionsPage*>{m_pLeapframe, m_pSpreadpane, m_pTracelist}) {
         pPage->SetValues(values);
         pPage->SetModified(false);
     }
@@ -102,7 +105,8 @@ bool CpsOptions::Save()
         return false;
     if (m_saver)
         m_saver();
-    for (COptionsPage* pPage : std::initializer_list<COptionsPage*>{m_pLeapframe, m_pSpreadpane, m_pTracelist})
+    for (COptionsPage* pPage :
+         std::initializer_list<COptionsPage*>{m_pLeapframe, m_pSpreadpane, m_pTracelist})
         pPage->SetModified(false);
     m_pApply->setEnabled(false);
     return true;

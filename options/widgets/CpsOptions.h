@@ -31,7 +31,8 @@ class CpsOptions final : public QDialog
 public:
     using CSaver = std::function<void()>;
 
-    CpsOptions(const QString& strCaption, const CStringTable& texts, int nLangOffset, QWidget* pParent = nullptr);
+    CpsOptions(const QString& strCaption, const CStringTable& texts, int nLangOffset,
+               QWidget* pParent = nullptr);
     ~CpsOptions() override;
 
     // What OK and Apply call once the pages' data are good.

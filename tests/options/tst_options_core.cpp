@@ -223,14 +223,18 @@ private Q_SLOTS:
             << "Local;;FTP;;Mail" << QStringList{u"file=1 [Local]"_s, u"ftp=0 [FTP]"_s, u"mailto=1 [Mail]"_s};
         QTest::newRow("blanks around prefixes and flags")
             << " file , mailto,ftp "
-            << " 1 ,0, 1" << " a ;;b" << QStringList{u"file=1 [ a ]"_s, u"mailto=0 [b]"_s, u"ftp=1 []"_s};
+            << " 1 ,0, 1"
+            << " a ;;b" << QStringList{u"file=1 [ a ]"_s, u"mailto=0 [b]"_s, u"ftp=1 []"_s};
         QTest::newRow("missing flags are off") << "a,b,c"
-                                               << "1" << "" << QStringList{u"a=1 []"_s, u"b=0 []"_s, u"c=0 []"_s};
+                                               << "1"
+                                               << "" << QStringList{u"a=1 []"_s, u"b=0 []"_s, u"c=0 []"_s};
         QTest::newRow("only exactly 1 is on")
             << "a,b,c,d"
-            << "true,2,01,1" << "" << QStringList{u"a=0 []"_s, u"b=0 []"_s, u"c=0 []"_s, u"d=1 []"_s};
+            << "true,2,01,1"
+            << "" << QStringList{u"a=0 []"_s, u"b=0 []"_s, u"c=0 []"_s, u"d=1 []"_s};
         QTest::newRow("blank flag") << "a,b"
-                                    << " ,1" << "" << QStringList{u"a=0 []"_s, u"b=1 []"_s};
+                                    << " ,1"
+                                    << "" << QStringList{u"a=0 []"_s, u"b=1 []"_s};
         QTest::newRow("two commas: the empty element goes with its flag and description")
             << "a,,b"
             << "0,1,1"
@@ -239,9 +243,11 @@ private Q_SLOTS:
                                               << "1"
                                               << "Ads" << QStringList{u"http://ads.=1 [Ads]"_s};
         QTest::newRow("trailing comma") << "a,"
-                                        << "1,1" << "" << QStringList{u"a=1 []"_s};
+                                        << "1,1"
+                                        << "" << QStringList{u"a=1 []"_s};
         QTest::newRow("empty") << ""
-                               << "" << "" << QStringList{};
+                               << ""
+                               << "" << QStringList{};
         QTest::newRow("single semicolons stay in a description")
             << "a,b"
             << "1,1"
@@ -261,7 +267,8 @@ private Q_SLOTS:
     {
         std::vector<SFilterEntry> entries;
         for (int i = 0; i < 5000; ++i)
-            entries.push_back({u"http://host%1.example/"_s.arg(i), u"Host; number %1"_s.arg(i), i % 3 == 0 ? 1 : 0});
+            entries.push_back(
+                {u"http://host%1.example/"_s.arg(i), u"Host; number %1"_s.arg(i), i % 3 == 0 ? 1 : 0});
         const SFilterTexts texts = JoinFilterList(entries);
         QCOMPARE(ParseFilterList(texts.m_strFilters, texts.m_strFlags, texts.m_strDescriptions), entries);
 
@@ -288,7 +295,8 @@ private Q_SLOTS:
         QCOMPARE(CFilterTable::Check(QString(), QString()), R::None);
         // Why: a trailing ";" joined to the next description splits one character early.
         const SFilterTexts texts = JoinFilterList({{u"a"_s, u"x;"_s, 1}, {u"b"_s, u"y"_s, 1}});
-        QCOMPARE(ParseFilterList(texts.m_strFilters, texts.m_strFlags, texts.m_strDescriptions)[1].m_strDescription,
+        QCOMPARE(ParseFilterList(texts.m_strFilters, texts.m_strFlags, texts.m_strDescriptions)[1]
+                     .m_strDescription,
                  u";y"_s);
     }
 
@@ -345,7 +353,8 @@ private Q_SLOTS:
         QCOMPARE(Describe(table.Entries()), QStringList{u"http://ads.=0 [Ads]"_s});
 
         table.Reset(u"F"_s, u"T"_s, u"M"_s);
-        QCOMPARE(Describe(table.Entries()), (QStringList{u"file=1 [F]"_s, u"ftp=0 [T]"_s, u"mailto=1 [M]"_s}));
+        QCOMPARE(Describe(table.Entries()),
+                 (QStringList{u"file=1 [F]"_s, u"ftp=0 [T]"_s, u"mailto=1 [M]"_s}));
 
         // Every row removed: three empty texts.
         for (int i = table.Count() - 1; i >= 0; --i)
@@ -367,7 +376,8 @@ private Q_SLOTS:
         QTest::newRow("2 months") << qint64(2) << 4 << 86400;
         QTest::newRow("0 hours counts as 1") << qint64(0) << 1 << 60;
         QTest::newRow("99 minutes") << qint64(99) << 0 << 99;
-        QTest::newRow("largest number of months") << qint64(INT_MAX / 43200) << 4 << (INT_MAX / 43200) * 43200;
+        QTest::newRow("largest number of months")
+            << qint64(INT_MAX / 43200) << 4 << (INT_MAX / 43200) * 43200;
         QTest::newRow("one month more overflows") << qint64(INT_MAX / 43200 + 1) << 4 << -1;
         QTest::newRow("INT_MAX minutes") << qint64(INT_MAX) << 0 << INT_MAX;
         QTest::newRow("INT_MAX hours") << qint64(INT_MAX) << 1 << -1;

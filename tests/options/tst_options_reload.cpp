@@ -65,7 +65,8 @@ private:
             return false;
         return QTest::qWaitFor(
             [&] {
-                return pWindow->LocationUrl() == strUrl && !pWindow->IsBusy() && pWindow->LocationName() == strTitle;
+                return pWindow->LocationUrl() == strUrl && !pWindow->IsBusy() &&
+                       pWindow->LocationName() == strTitle;
             },
             20000);
     }
@@ -105,8 +106,8 @@ private Q_SLOTS:
         recorder.setProcessEnvironment(WithoutDisplay());
         recorder.start(QStringLiteral(TRACELIST_EXECUTABLE), {u"--record"_s});
         QByteArray out;
-        QTRY_VERIFY_WITH_TIMEOUT((out += recorder.readAllStandardOutput()).contains("watching the browser's windows"),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (out += recorder.readAllStandardOutput()).contains("watching the browser's windows"), 20000);
 
         QSignalSpy opened(&browser, &IBrowserHost::WindowOpened);
         QVERIFY(browser.CreateWindow({url(u"a.html"_s), {}, true}));
@@ -134,7 +135,8 @@ private Q_SLOTS:
             while (store.GetProfileInt(Keys::Tracelist::OptionsChanged) != 0 && clock.elapsed() < 10000)
                 QTest::qWait(2);
             const qint64 nPickedUp = clock.elapsed();
-            qInfo("round %d: the recorder reloaded the filters %lld ms after the save", nRound + 1, nPickedUp);
+            qInfo("round %d: the recorder reloaded the filters %lld ms after the save", nRound + 1,
+                  nPickedUp);
             // By its next tick, whatever the moment of the save; twice the period under load.
             QVERIFY2(nPickedUp < 6000, qPrintable(QString::number(nPickedUp)));
             times << nPickedUp;

@@ -41,9 +41,9 @@ namespace {
 
 void SetLanguage(int nLanguage)
 {
-    QVERIFY(Test::WriteFileWithNewTime(Test::CTestHome::Instance().SystemConfig() + u"/Quenrow/Twinora.conf"_s,
-                                       QByteArrayLiteral("[General]\nLanguage=") + QByteArray::number(nLanguage) +
-                                           '\n'));
+    QVERIFY(Test::WriteFileWithNewTime(
+        Test::CTestHome::Instance().SystemConfig() + u"/Quenrow/Twinora.conf"_s,
+        QByteArrayLiteral("[General]\nLanguage=") + QByteArray::number(nLanguage) + '\n'));
 }
 
 QByteArray SettingsBytes()
@@ -171,8 +171,9 @@ private Q_SLOTS:
     void everyControlEnablesApply_data()
     {
         QTest::addColumn<QString>("control");
-        for (const char* sz : {"check box", "radio button", "scroll-style list", "typed number", "spin buttons",
-                               "time list", "steps list", "Tracelist radio", "link-expiry box", "colour button"})
+        for (const char* sz :
+             {"check box", "radio button", "scroll-style list", "typed number", "spin buttons", "time list",
+              "steps list", "Tracelist radio", "link-expiry box", "colour button"})
             QTest::newRow(sz) << QString::fromLatin1(sz);
     }
     void everyControlEnablesApply()
@@ -389,7 +390,8 @@ private Q_SLOTS:
         store.WriteProfileInt(Keys::Tracelist::Tooltips, 2);
         store.WriteProfileInt(Keys::Spreadpane::InitialNumBrowsers, 50);
         SOptions o;
-        QCOMPARE(o.OnPage<QCheckBox>(o.Sheet().TracelistPage(), u"tooltips"_s)->checkState(), Qt::PartiallyChecked);
+        QCOMPARE(o.OnPage<QCheckBox>(o.Sheet().TracelistPage(), u"tooltips"_s)->checkState(),
+                 Qt::PartiallyChecked);
         o.Sheet().OkButton()->click();
         QCOMPARE(o.nSaves, 1);
         QCOMPARE(store.GetProfileInt(Keys::Leapframe::CloseOption), 5);
@@ -408,7 +410,8 @@ private Q_SLOTS:
         CpsOptions& sheet = o.Sheet();
         QCOMPARE(sheet.windowTitle(), u"Options de Twinora"_s);
         QCOMPARE(sheet.ApplyButton()->text(), u"Appliquer"_s);
-        QCOMPARE(sheet.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->text(), u"Annuler"_s);
+        QCOMPARE(sheet.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->text(),
+                 u"Annuler"_s);
         QCOMPARE(o.OnPage<QRadioButton>(sheet.LeapframePage(), u"closeBoth"_s)->text(),
                  u"Fermer les deux fenêtres (sans confirmation)"_s);
         QCOMPARE(sheet.TracelistPage().TimeList()->itemText(11), u"1 semaine"_s);
@@ -444,7 +447,8 @@ private Q_SLOTS:
         const auto rows = [pList] {
             QStringList lines;
             for (int i = 0; i < pList->count(); ++i)
-                lines << pList->item(i)->text() + (pList->item(i)->checkState() == Qt::Checked ? u"+"_s : u"-"_s);
+                lines << pList->item(i)->text() +
+                             (pList->item(i)->checkState() == Qt::Checked ? u"+"_s : u"-"_s);
             return lines;
         };
         QCOMPARE(rows(), (QStringList{u"file+"_s, u"ftp-"_s, u"mailto+"_s}));
@@ -456,7 +460,8 @@ private Q_SLOTS:
             dialog.PrefixEdit()->setText(u"http://a,http://b"_s);
             dialog.OnAdd();
             QCOMPARE(messages.m_shown.size(), 1);
-            QCOMPARE(messages.m_shown[0].m_strText, u"A prefix cannot contain a comma. Please add each prefix on its own."_s);
+            QCOMPARE(messages.m_shown[0].m_strText,
+                     u"A prefix cannot contain a comma. Please add each prefix on its own."_s);
             dialog.PrefixEdit()->setText(u"http://ads."_s);
             dialog.DescriptionEdit()->setPlainText(u"one;;two"_s);
             dialog.OnAdd();
@@ -541,7 +546,8 @@ private Q_SLOTS:
             dialog.UnitList()->setCurrentIndex(4);
             dialog.accept();
             QCOMPARE(messages.m_shown.size(), 1);
-            QCOMPARE(messages.m_shown[0].m_strText, u"This expiration time is too long. Please choose a shorter one."_s);
+            QCOMPARE(messages.m_shown[0].m_strText,
+                     u"This expiration time is too long. Please choose a shorter one."_s);
             QVERIFY(dialog.isVisible());
             QCOMPARE(store.GetProfileInt(Keys::Tracelist::ExpireTime), 30240);
             QCOMPARE(store.GetProfileInt(Keys::Tracelist::OptionsChanged), 0);
