@@ -24,6 +24,7 @@ class CFilterDlg final : public QDialog
     Q_OBJECT
 
 public:
+    Q_DISABLE_COPY_MOVE(CFilterDlg)
     CFilterDlg(const CStringTable& texts, int nLangOffset, QWidget* pParent = nullptr);
 
     const CFilterTable& Table() const { return m_table; }

@@ -21,6 +21,7 @@ class CLinkExpiryDlg final : public QDialog
     Q_OBJECT
 
 public:
+    Q_DISABLE_COPY_MOVE(CLinkExpiryDlg)
     CLinkExpiryDlg(const CStringTable& texts, int nLangOffset, QWidget* pParent = nullptr);
 
     CNumberEdit* AmountEdit() const { return m_pAmount; }

@@ -17,6 +17,7 @@ class COptionsPage : public QWidget
     Q_OBJECT
 
 public:
+    Q_DISABLE_COPY_MOVE(COptionsPage)
     COptionsPage(const CStringTable& texts, int nLangOffset, QWidget* pParent);
 
     virtual void SetValues(const SOptionsValues& values) = 0;

@@ -38,6 +38,7 @@ class CNumberEdit final : public QSpinBox
     Q_OBJECT
 
 public:
+    Q_DISABLE_COPY_MOVE(CNumberEdit)
     CNumberEdit(int nMinimum, int nMaximum, int nSpinMinimum, int nSpinMaximum, QWidget* pParent = nullptr);
 
     // Digits were typed and they are a number in the accepted range. Otherwise shows the

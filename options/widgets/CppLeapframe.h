@@ -14,6 +14,7 @@ class CppLeapframe final : public COptionsPage
     Q_OBJECT
 
 public:
+    Q_DISABLE_COPY_MOVE(CppLeapframe)
     CppLeapframe(const CStringTable& texts, int nLangOffset, QWidget* pParent = nullptr);
 
     void SetValues(const SOptionsValues& values) override;

@@ -17,6 +17,7 @@ class CppSpreadpane final : public COptionsPage
     Q_OBJECT
 
 public:
+    Q_DISABLE_COPY_MOVE(CppSpreadpane)
     CppSpreadpane(const CStringTable& texts, int nLangOffset, QWidget* pParent = nullptr);
 
     void SetValues(const SOptionsValues& values) override;

@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -29,6 +30,30 @@ constexpr int kTimeTextIds[kTimeEntries] = {5031, 5033, 5040, 5041, 5042, 5043,
                                             5044, 5045, 5046, 5047, 5048, 5049};
 constexpr int kStepsFirstTextId = 5050;
 constexpr int kSwatchSize = 16;
+
+// The text of a check box, wrapped over several lines (a check box's own text does not wrap);
+// a click on it clicks the box, as a click on the box's own text would.
+class CCheckBoxText final : public QLabel
+{
+public:
+    CCheckBoxText(QCheckBox& box, QWidget* pParent) : QLabel(pParent), m_box(box)
+    {
+        setWordWrap(true);
+        setBuddy(&box);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* pEvent) override
+    {
+        if (pEvent->button() == Qt::LeftButton && rect().contains(pEvent->position().toPoint()) &&
+            m_box.isEnabled())
+            m_box.click();
+        QLabel::mouseReleaseEvent(pEvent);
+    }
+
+private:
+    QCheckBox& m_box;
+};
 
 } // namespace
 
@@ -91,10 +116,7 @@ CppTracelist::CppTracelist(const CStringTable& texts, int nLangOffset, QWidget* 
     auto* pExpiryGroup = new QGroupBox(this);
     m_pLinkExpiry = new QCheckBox(pExpiryGroup);
     m_pLinkExpiry->setObjectName(QStringLiteral("linkExpiry"));
-    // A long text: the check box's own label does not wrap, so a label beside it carries it.
-    auto* pExpiryText = new QLabel(pExpiryGroup);
-    pExpiryText->setWordWrap(true);
-    pExpiryText->setBuddy(m_pLinkExpiry);
+    auto* pExpiryText = new CCheckBoxText(*m_pLinkExpiry, pExpiryGroup);
     m_pExpirySettings = new QPushButton(pExpiryGroup);
     m_pExpirySettings->setObjectName(QStringLiteral("expirySettings"));
     auto* pExpiryLayout = new QHBoxLayout(pExpiryGroup);

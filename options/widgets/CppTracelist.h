@@ -21,6 +21,7 @@ class CppTracelist final : public COptionsPage
     Q_OBJECT
 
 public:
+    Q_DISABLE_COPY_MOVE(CppTracelist)
     CppTracelist(const CStringTable& texts, int nLangOffset, QWidget* pParent = nullptr);
 
     void SetValues(const SOptionsValues& values) override;

@@ -29,6 +29,7 @@ class CpsOptions final : public QDialog
     Q_OBJECT
 
 public:
+    Q_DISABLE_COPY_MOVE(CpsOptions)
     using CSaver = std::function<void()>;
 
     CpsOptions(const QString& strCaption, const CStringTable& texts, int nLangOffset,

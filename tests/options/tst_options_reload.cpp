@@ -114,12 +114,11 @@ private Q_SLOTS:
         QVERIFY(opened.wait(20000));
         const CWindowRef pWindow = opened.first().first().value<CWindowRef>();
         QTRY_VERIFY_WITH_TIMEOUT(pWindow->LocationName() == u"Page A"_s && !pWindow->IsBusy(), 20000);
-        // Once the recorder has its watcher on the window, the page left is recorded.
-        QTest::qWait(3500);
-        QVERIFY(Go(pWindow, url(u"c.html"_s), u"Page C"_s));
-
+        // The window is watched by the time the first save is picked up: the recorder watches
+        // a window the moment the browser reports it, and a tick discovers before it reloads.
         constexpr int kRounds = 5;
         QStringList filtered;
+        QStringList recorded;
         QList<qint64> times;
         for (int nRound = 0; nRound < kRounds; ++nRound) {
             // A random moment within the recorder's period.
@@ -141,19 +140,19 @@ private Q_SLOTS:
             QVERIFY2(nPickedUp < 6000, qPrintable(QString::number(nPickedUp)));
             times << nPickedUp;
 
-            // The page the new filter matches is left again at once: it is not recorded.
+            // The page the new filter matches is left again at once: it is not recorded; the
+            // one left after it, which no filter matches, is.
             QVERIFY(Go(pWindow, strPrefix, u"Page B"_s));
+            QVERIFY(Go(pWindow, url(u"c.html?round=%1"_s.arg(nRound)), u"Page C"_s));
             QVERIFY(Go(pWindow, url(u"a.html"_s), u"Page A"_s));
             filtered << strPrefix;
+            recorded << url(u"c.html?round=%1"_s.arg(nRound));
         }
         QString strTimes;
         for (qint64 nTime : times)
             strTimes += QString::number(nTime) + u" ms "_s;
         qInfo("reload times: %s", qPrintable(strTimes));
 
-        // A page no filter matches, left after the last round, is recorded.
-        QVERIFY(Go(pWindow, url(u"c.html?after=1"_s), u"Page C"_s));
-        QVERIFY(Go(pWindow, url(u"a.html"_s), u"Page A"_s));
         ::kill(static_cast<pid_t>(recorder.processId()), SIGTERM);
         QVERIFY(recorder.waitForFinished(30000));
         QCOMPARE(recorder.exitCode(), 0);
@@ -161,7 +160,8 @@ private Q_SLOTS:
         QString strError;
         const QStringList urls = RecordedUrls(DefaultFile(), strError);
         QCOMPARE(strError, QString());
-        QVERIFY2(urls.contains(url(u"c.html?after=1"_s)), qPrintable(urls.join(u'\n')));
+        for (const QString& strUrl : recorded)
+            QVERIFY2(urls.contains(strUrl), qPrintable(strUrl + u"\n"_s + urls.join(u'\n')));
         for (const QString& strUrl : filtered)
             QVERIFY2(!urls.contains(strUrl), qPrintable(strUrl));
         QVERIFY(pWindow->Quit());

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -224,7 +225,14 @@ private Q_SLOTS:
             strExpected = u"PageDesc=0"_s;
         } else if (control == u"link-expiry box") {
             o.Show(tracelist);
-            tracelist.LinkExpiryBox()->click();
+            // Its long text, beside it, clicks it too.
+            QLabel* pText = nullptr;
+            for (QLabel* pLabel : tracelist.findChildren<QLabel*>())
+                if (pLabel->buddy() == tracelist.LinkExpiryBox())
+                    pText = pLabel;
+            QVERIFY(pText);
+            QTest::mouseClick(pText, Qt::LeftButton);
+            QVERIFY(!tracelist.LinkExpiryBox()->isChecked());
             QVERIFY(!tracelist.ExpirySettingsButton()->isEnabled());
             strExpected = u"UseLinkExpire=0"_s;
         } else if (control == u"colour button") {
