@@ -7,10 +7,13 @@ namespace Twinora::Options {
 
 void CFilterTable::Load(const CSettingsStore& store, const QString& strDefaultDescriptions)
 {
-    m_entries =
-        ParseFilterList(store.GetProfileString(Keys::Tracelist::Filters),
-                        store.GetProfileString(Keys::Tracelist::FiltersActive),
-                        store.GetProfileString(Keys::Tracelist::FiltersDescription, strDefaultDescriptions));
+    const QString strFilters = store.GetProfileString(Keys::Tracelist::Filters);
+    // The default descriptions describe the default list; a list stored without descriptions
+    // (by hand, say) has none rather than those of other prefixes.
+    const bool bDefaultList = strFilters == QLatin1StringView(Keys::Tracelist::Filters.m_szDefault);
+    m_entries = ParseFilterList(strFilters, store.GetProfileString(Keys::Tracelist::FiltersActive),
+                                store.GetProfileString(Keys::Tracelist::FiltersDescription,
+                                                       bDefaultList ? strDefaultDescriptions : QString()));
 }
 
 void CFilterTable::Save(CSettingsStore& store) const

@@ -26,7 +26,7 @@ public:
     };
 
     // strDefaultDescriptions: the descriptions of file, ftp and mailto joined by ";;", in the
-    // user's language, for a store that holds no descriptions.
+    // user's language, for a store that holds no descriptions and the default list.
     void Load(const CSettingsStore& store, const QString& strDefaultDescriptions);
     // Writes Filters, FiltersActive and FiltersDescription, then OptionsChanged 1.
     void Save(CSettingsStore& store) const;

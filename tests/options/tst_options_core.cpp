@@ -333,6 +333,19 @@ private Q_SLOTS:
         CFilterTable table;
         table.Load(store, u"unused"_s);
         QCOMPARE(table.Count(), 1);
+        // The default descriptions belong to the default list only.
+        {
+            CSettingsStore bare;
+            QSettings(CSettingsStore::FileName(), QSettings::IniFormat)
+                .remove(u"Tracelist/FiltersDescription"_s);
+            bare.WriteProfileString(Keys::Tracelist::Filters, u"http://ads.,news:"_s);
+            CFilterTable other;
+            other.Load(bare, u"Files;;FTP"_s);
+            QCOMPARE(Describe(other.Entries()), (QStringList{u"http://ads.=1 []"_s, u"news:=0 []"_s}));
+            bare.WriteProfileString(Keys::Tracelist::Filters, u"file,ftp,mailto"_s);
+            other.Load(bare, u"Files;;FTP"_s);
+            QCOMPARE(other.Entry(1).m_strDescription, u"FTP"_s);
+        }
         // One prefix without a comma is written back unchanged.
         table.Save(store);
         QCOMPARE(Stored("Tracelist", "Filters"), u"http://ads."_s);
