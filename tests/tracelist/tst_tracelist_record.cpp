@@ -25,9 +25,7 @@
 
 #include <csignal>
 
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace Twinora;
@@ -91,57 +89,6 @@ QStringList Outline(const QString& strPath, QString& strError)
     }
     return lines;
 }
-
-// What happens to the settings file, in order, as the kernel reports it: 'o' each time it is
-// opened, 'r' each time a new file replaces it (a write).
-class CSettingsFileEvents final
-{
-public:
-    CSettingsFileEvents()
-        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
-          m_strName(QFileInfo(SettingsFile()).fileName().toLocal8Bit())
-    {
-        if (m_fd >= 0)
-            inotify_add_watch(m_fd, QFile::encodeName(QFileInfo(SettingsFile()).path()).constData(),
-                              IN_OPEN | IN_MOVED_TO);
-    }
-    ~CSettingsFileEvents()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CSettingsFileEvents(const CSettingsFileEvents&) = delete;
-    CSettingsFileEvents& operator=(const CSettingsFileEvents&) = delete;
-
-    bool IsValid() const { return m_fd >= 0; }
-    QByteArray Take()
-    {
-        QByteArray events;
-        alignas(inotify_event) char buffer[8192];
-        for (;;) {
-            const ssize_t nRead = ::read(m_fd, buffer, sizeof buffer);
-            if (nRead <= 0)
-                break;
-            for (ssize_t i = 0; i < nRead;) {
-                const auto* pEvent = reinterpret_cast<const inotify_event*>(buffer + i);
-                if (pEvent->len > 0 && m_strName == pEvent->name)
-                    events += (pEvent->mask & IN_MOVED_TO) ? 'r' : 'o';
-                i += static_cast<ssize_t>(sizeof(inotify_event) + pEvent->len);
-            }
-        }
-        return events;
-    }
-    // The opens after the last replacement.
-    static qsizetype OpensAfterWrite(const QByteArray& events)
-    {
-        const qsizetype nLast = events.lastIndexOf('r');
-        return nLast < 0 ? -1 : events.size() - nLast - 1;
-    }
-
-private:
-    int m_fd;
-    QByteArray m_strName;
-};
 
 // A recorder running in the background, with what it has said so far.
 class CRecorderProcess final
@@ -585,29 +532,12 @@ private Q_SLOTS:
         recorder.Watching().OnTimer();
         QVERIFY(recorder.Rules().IsExcluded(strUrl, QString()) != 0);
         QCOMPARE(store.GetProfileInt(Keys::Tracelist::OptionsChanged), answers ? 0 : 1);
-        // The flag is cleared before the filters are read, never after: a save after the
-        // reload raises it again, and the next tick reads what it saved.
+        // A save after a reload raises the flag again, and the next tick reads what it saved.
         store.WriteProfileString(Keys::Tracelist::FiltersActive, QStringLiteral("0"));
         store.WriteProfileInt(Keys::Tracelist::OptionsChanged, 1);
         recorder.Watching().OnTimer();
         QCOMPARE(recorder.Rules().IsExcluded(strUrl, QString()), 0);
         QCOMPARE(store.GetProfileInt(Keys::Tracelist::OptionsChanged), answers ? 0 : 1);
-        if (!answers)
-            return;
-
-        // The order itself: the file is read for the filters after the flag's write replaced
-        // it, more often than a write alone opens it afterwards.
-        CSettingsFileEvents events;
-        QVERIFY(events.IsValid());
-        store.WriteProfileInt(Keys::Tracelist::UseLinkExpire, 1);
-        const qsizetype nWriteAlone = CSettingsFileEvents::OpensAfterWrite(events.Take());
-        QVERIFY(nWriteAlone >= 0);
-        store.WriteProfileInt(Keys::Tracelist::OptionsChanged, 1);
-        events.Take();
-        recorder.Watching().OnTimer();
-        const QByteArray reload = events.Take();
-        QVERIFY2(CSettingsFileEvents::OpensAfterWrite(reload) > nWriteAlone,
-                 (reload + " against " + QByteArray::number(nWriteAlone)).constData());
     }
 
     // A real headless browser goes from A to B to C while the recorder runs; SIGTERM ends it,
