@@ -9,9 +9,8 @@
 // reader takes. Programs read and write the store only through these keys, so a value name is
 // spelled in this file and nowhere else.
 //
-// Where two programs read one value with different defaults (Tracelist and Twinora Options read
-// "Filters" differently, for one), there is one key per default; the name of the second says
-// whose read it is.
+// Where two programs read one value, they read it with the same default: the program that acts
+// on the value owns it, and Twinora Options shows what that program would do.
 
 namespace Twinora {
 
@@ -67,10 +66,9 @@ inline constexpr CIntKey DecaySteps{kTracelistSection, "DecaySteps", 255, kTrace
 inline constexpr CIntKey DecayTime{kTracelistSection, "DecayTime", 3600, kTracelist | kOptions};
 inline constexpr CIntKey FastTracking{kTracelistSection, "FastTracking", 1, kTracelist};
 inline constexpr CIntKey CheckDuplicates{kTracelistSection, "CheckDuplicates", 1, kTracelist};
-inline constexpr CStringKey Filters{kTracelistSection, "Filters", "file,ftp,mailto", kTracelist};
-inline constexpr CStringKey FiltersInOptions{kTracelistSection, "Filters", "file, mailto, ftp", kOptions};
+inline constexpr CStringKey Filters{kTracelistSection, "Filters", "file,ftp,mailto", kTracelist | kOptions};
 inline constexpr CStringKey FiltersActive{kTracelistSection, "FiltersActive", "1,0,1", kTracelist | kOptions};
-// The English default joins the descriptions of file, mailto and ftp with ";;".
+// The English default joins the descriptions of file, ftp and mailto (the default Filters) with ";;".
 inline constexpr CStringKey FiltersDescription{kTracelistSection, "FiltersDescription", "", kOptions, 5103};
 inline constexpr CIntKey UseLinkExpire{kTracelistSection, "UseLinkExpire", 1, kTracelist | kOptions};
 // Minutes; 30240 is three weeks.
@@ -94,14 +92,11 @@ inline constexpr CIntKey CloseOption{kSpreadpaneSection, "CloseOption", 2, kSpre
 inline constexpr CIntKey ScrollStyle{kSpreadpaneSection, "ScrollStyle", 0, kSpreadpane | kOptions};
 inline constexpr CIntKey ShowCloseWarning{kSpreadpaneSection, "ShowCloseWarning", 1, kSpreadpane | kOptions};
 inline constexpr CIntKey PlaceWindows{kSpreadpaneSection, "PlaceWindows", 1, kSpreadpane | kOptions};
-inline constexpr CIntKey CacheSlaves{kSpreadpaneSection, "CacheSlaves", 1, kSpreadpane};
-inline constexpr CIntKey CacheSlavesInOptions{kSpreadpaneSection, "CacheSlaves", 0, kOptions};
+inline constexpr CIntKey CacheSlaves{kSpreadpaneSection, "CacheSlaves", 1, kSpreadpane | kOptions};
 inline constexpr CIntKey BringForthOnNavigate{kSpreadpaneSection, "BringForthOnNavigate", 0,
                                               kSpreadpane | kOptions};
 inline constexpr CIntKey BringForthOnDocComplete{kSpreadpaneSection, "BringForthOnDocComplete", 1,
-                                                 kSpreadpane};
-inline constexpr CIntKey BringForthOnDocCompleteInOptions{kSpreadpaneSection, "BringForthOnDocComplete", 0,
-                                                          kOptions};
+                                                 kSpreadpane | kOptions};
 inline constexpr CIntKey LockResize{kSpreadpaneSection, "LockResize", 1, kSpreadpane};
 // Milliseconds.
 inline constexpr CIntKey FDCDelay{kSpreadpaneSection, "FDCDelay", 2000, kSpreadpane};
@@ -111,11 +106,14 @@ namespace Leapframe {
 inline constexpr CIntKey PlaceWindows{kLeapframeSection, "PlaceWindows", 1, kLeapframe | kOptions};
 inline constexpr CIntKey CloseOption{kLeapframeSection, "CloseOption", 2, kLeapframe | kOptions};
 inline constexpr CIntKey ShowCloseWarning{kLeapframeSection, "ShowCloseWarning", 1, kLeapframe | kOptions};
-inline constexpr CIntKey BringForthOnNavigate{kLeapframeSection, "BringForthOnNavigate", 1, kLeapframe};
-inline constexpr CIntKey BringForthOnDocComplete{kLeapframeSection, "BringForthOnDocComplete", 1, kLeapframe};
-// The two check boxes of the Leapframe page of Twinora Options; Leapframe itself never reads them.
-inline constexpr CIntKey LpFrNavigationStarts{kLeapframeSection, "LpFrNavigationStarts", 0, kOptions};
-inline constexpr CIntKey LpFrFshLoad{kLeapframeSection, "LpFrFshLoad", 0, kOptions};
+inline constexpr CIntKey BringForthOnNavigate{kLeapframeSection, "BringForthOnNavigate", 1,
+                                              kLeapframe | kOptions};
+inline constexpr CIntKey BringForthOnDocComplete{kLeapframeSection, "BringForthOnDocComplete", 1,
+                                                 kLeapframe | kOptions};
+// Older names of the two values above: Twinora Options still writes them, with the same values,
+// for whatever reads them outside the suite; no program of the suite reads them.
+inline constexpr CIntKey LpFrNavigationStarts{kLeapframeSection, "LpFrNavigationStarts", 0, kNoReader};
+inline constexpr CIntKey LpFrFshLoad{kLeapframeSection, "LpFrFshLoad", 0, kNoReader};
 } // namespace Leapframe
 
 namespace Toolbar {

@@ -39,7 +39,7 @@ constexpr CExpected kExpected[] = {
     {"Tracelist", "FastTracking", kTracelist, true, 1, nullptr, 0},
     {"Tracelist", "CheckDuplicates", kTracelist, true, 1, nullptr, 0},
     {"Tracelist", "Filters", kTracelist, false, 0, "file,ftp,mailto", 0},
-    {"Tracelist", "Filters", kOptions, false, 0, "file, mailto, ftp", 0},
+    {"Tracelist", "Filters", kOptions, false, 0, "file,ftp,mailto", 0},
     {"Tracelist", "FiltersActive", kTracelist, false, 0, "1,0,1", 0},
     {"Tracelist", "FiltersActive", kOptions, false, 0, "1,0,1", 0},
     {"Tracelist", "FiltersDescription", kOptions, false, 0, "", 5103},
@@ -59,10 +59,10 @@ constexpr CExpected kExpected[] = {
     {"Spreadpane", "ShowCloseWarning", kSpreadpane, true, 1, nullptr, 0},
     {"Spreadpane", "PlaceWindows", kSpreadpane, true, 1, nullptr, 0},
     {"Spreadpane", "CacheSlaves", kSpreadpane, true, 1, nullptr, 0},
-    {"Spreadpane", "CacheSlaves", kOptions, true, 0, nullptr, 0},
+    {"Spreadpane", "CacheSlaves", kOptions, true, 1, nullptr, 0},
     {"Spreadpane", "BringForthOnNavigate", kSpreadpane, true, 0, nullptr, 0},
     {"Spreadpane", "BringForthOnDocComplete", kSpreadpane, true, 1, nullptr, 0},
-    {"Spreadpane", "BringForthOnDocComplete", kOptions, true, 0, nullptr, 0},
+    {"Spreadpane", "BringForthOnDocComplete", kOptions, true, 1, nullptr, 0},
     {"Spreadpane", "LockResize", kSpreadpane, true, 1, nullptr, 0},
     {"Spreadpane", "FDCDelay", kSpreadpane, true, 2000, nullptr, 0},
     {"Leapframe", "PlaceWindows", kLeapframe, true, 1, nullptr, 0},
@@ -70,8 +70,10 @@ constexpr CExpected kExpected[] = {
     {"Leapframe", "ShowCloseWarning", kLeapframe, true, 1, nullptr, 0},
     {"Leapframe", "BringForthOnNavigate", kLeapframe, true, 1, nullptr, 0},
     {"Leapframe", "BringForthOnDocComplete", kLeapframe, true, 1, nullptr, 0},
-    {"Leapframe", "LpFrNavigationStarts", kOptions, true, 0, nullptr, 0},
-    {"Leapframe", "LpFrFshLoad", kOptions, true, 0, nullptr, 0},
+    {"Leapframe", "BringForthOnNavigate", kOptions, true, 1, nullptr, 0},
+    {"Leapframe", "BringForthOnDocComplete", kOptions, true, 1, nullptr, 0},
+    {"Leapframe", "LpFrNavigationStarts", kNoReader, true, 0, nullptr, 0},
+    {"Leapframe", "LpFrFshLoad", kNoReader, true, 0, nullptr, 0},
     {"Toolbar", "minimize", kToolbar, true, 0, nullptr, 0},
     {"Toolbar", "ToolbarPos", kToolbar, false, 0, "", 0},
     {"Recent File List", "File1", kTracelist, false, 0, "", 0},
@@ -220,8 +222,8 @@ private Q_SLOTS:
         CSettingsStore store;
         store.WriteProfileString(Keys::Tracelist::Filters, text);
         QCOMPARE(store.GetProfileString(Keys::Tracelist::Filters), text);
-        // The other reader of the same value sees the same text.
-        QCOMPARE(CSettingsStore().GetProfileString(Keys::Tracelist::FiltersInOptions), text);
+        // A store of its own, as another program reading the value has, sees the same text.
+        QCOMPARE(CSettingsStore().GetProfileString(Keys::Tracelist::Filters), text);
 
         for (int n : {0, -1, 1, INT_MAX, INT_MIN, 0xFF0000}) {
             store.WriteProfileInt(Keys::Tracelist::NewestColour, n);

@@ -532,6 +532,12 @@ private Q_SLOTS:
         recorder.Watching().OnTimer();
         QVERIFY(recorder.Rules().IsExcluded(strUrl, QString()) != 0);
         QCOMPARE(store.GetProfileInt(Keys::Tracelist::OptionsChanged), answers ? 0 : 1);
+        // A save after a reload raises the flag again, and the next tick reads what it saved.
+        store.WriteProfileString(Keys::Tracelist::FiltersActive, QStringLiteral("0"));
+        store.WriteProfileInt(Keys::Tracelist::OptionsChanged, 1);
+        recorder.Watching().OnTimer();
+        QCOMPARE(recorder.Rules().IsExcluded(strUrl, QString()), 0);
+        QCOMPARE(store.GetProfileInt(Keys::Tracelist::OptionsChanged), answers ? 0 : 1);
     }
 
     // A real headless browser goes from A to B to C while the recorder runs; SIGTERM ends it,

@@ -482,6 +482,9 @@ void CTracelistView::ReloadChangedOptions()
     CSettingsStore store;
     if (store.GetProfileInt(Keys::Tracelist::OptionsChanged) == 0)
         return;
+    // Cleared before the values are read: a save that lands while they are read raises the flag
+    // again and is read at the next tick, where clearing afterwards would lose it.
+    store.WriteProfileInt(Keys::Tracelist::OptionsChanged, 0);
     m_pRules->ReloadFilters(store);
     m_pAge->ReloadExpiry(store);
     const int bTooltips = store.GetProfileInt(Keys::Tracelist::Tooltips) != 0 ? 1 : 0;
@@ -489,7 +492,6 @@ void CTracelistView::ReloadChangedOptions()
         m_bTooltips = bTooltips;
         m_pModel->SetTooltips(bTooltips);
     }
-    store.WriteProfileInt(Keys::Tracelist::OptionsChanged, 0);
 }
 
 CLinkTree& CTracelistView::Tree() const

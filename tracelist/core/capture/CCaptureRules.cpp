@@ -1,6 +1,7 @@
 #include "tracelist/core/capture/CCaptureRules.h"
 
 #include "common/CSettingsStore.h"
+#include "common/FilterList.h"
 #include "tracelist/core/capture/ILinkView.h"
 #include "tracelist/core/forest/CLinkTree.h"
 #include "tracelist/core/forest/IClock.h"
@@ -57,17 +58,10 @@ void CCaptureRules::SetFilters(const QString& strFilters, const QString& strFilt
 
 void CCaptureRules::ParseFilters()
 {
-    const QStringList prefixes = m_strFilters.split(u',');
-    const QStringList flags = m_strFiltersActive.split(u',');
+    // The filter editor of Twinora Options reads the lists with the same parser.
     m_pFilters.clear();
-    for (qsizetype i = 0; i < prefixes.size(); ++i) {
-        QString strPrefix = prefixes[i].trimmed();
-        // An empty prefix would begin every URL; it goes, and its flag with it.
-        if (strPrefix.isEmpty())
-            continue;
-        const bool bActive = i < flags.size() && flags[i].trimmed() == u"1";
-        m_pFilters.push_back({std::move(strPrefix), bActive ? 1 : 0});
-    }
+    for (SFilterEntry& entry : ParseFilterList(m_strFilters, m_strFiltersActive))
+        m_pFilters.push_back({std::move(entry.m_strPrefix), entry.m_bActive});
     m_nFilters = static_cast<int>(m_pFilters.size());
 }
 

@@ -174,9 +174,11 @@ void CTracelistRecorder::ReloadChangedOptions()
     CSettingsStore store;
     if (store.GetProfileInt(Keys::Tracelist::OptionsChanged) == 0)
         return;
-    m_pRules->ReloadFilters(store);
+    // The flag is cleared before the values are read: a save that lands while they are read
+    // raises it again and is read at the next tick, where clearing afterwards would lose it.
     if (m_bAnswersOptionsChanged)
         store.WriteProfileInt(Keys::Tracelist::OptionsChanged, 0);
+    m_pRules->ReloadFilters(store);
 }
 
 } // namespace Twinora::Tracelist
