@@ -158,6 +158,57 @@ private Q_SLOTS:
         QVERIFY(pDlg->isVisible());
     }
 
+    // A tray that comes after the toolbar (a panel started later at log-in) takes the window
+    // that was put away and could only be minimised; one the user brought back stays.
+    void trayComingTakesTheMinimisedWindow()
+    {
+        CSettingsStore().WriteProfileInt(Keys::Toolbar::minimize, 1);
+        auto pDlg = MakeDialog(true);
+        QTRY_VERIFY(pDlg->isMinimized());
+        m_bTray = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!pDlg->isVisible(), 5000);
+        QVERIFY(pDlg->IsInTray());
+
+        m_bTray = false;
+        QTRY_VERIFY_WITH_TIMEOUT(pDlg->isVisible(), 5000);
+        pDlg->close();
+        QTRY_VERIFY(pDlg->isMinimized());
+        // Brought back from the task bar before the tray came.
+        pDlg->showNormal();
+        QTRY_VERIFY(!pDlg->isMinimized());
+        m_bTray = true;
+        QTest::qWait(1500);
+        QVERIFY(pDlg->isVisible());
+    }
+
+    // A click or a double click on the icon shows the window, from the tray or minimised; the
+    // other buttons do not.
+    void trayActivation_data()
+    {
+        QTest::addColumn<int>("nReason");
+        QTest::addColumn<bool>("bShows");
+        QTest::newRow("click") << int(QSystemTrayIcon::Trigger) << true;
+        QTest::newRow("double click") << int(QSystemTrayIcon::DoubleClick) << true;
+        QTest::newRow("middle button") << int(QSystemTrayIcon::MiddleClick) << false;
+        QTest::newRow("menu") << int(QSystemTrayIcon::Context) << false;
+    }
+
+    void trayActivation()
+    {
+        QFETCH(int, nReason);
+        QFETCH(bool, bShows);
+        for (bool bTray : {true, false}) {
+            m_bTray = bTray;
+            auto pDlg = MakeDialog();
+            QVERIFY(QTest::qWaitForWindowExposed(pDlg.get()));
+            pDlg->close();
+            QTRY_VERIFY(bTray ? !pDlg->isVisible() : pDlg->isMinimized());
+            Q_EMIT pDlg->TrayIcon()->activated(static_cast<QSystemTrayIcon::ActivationReason>(nReason));
+            QTRY_COMPARE(pDlg->isVisible() && !pDlg->isMinimized(), bShows);
+            QCOMPARE(Minimize(), bShows ? 0 : 1);
+        }
+    }
+
     // Exit saves the place, and the next start takes it; the window is gone and the program is
     // told to end. "minimize" keeps what closing wrote.
     void exitSavesThePosition()

@@ -230,8 +230,10 @@ void CToolbarDlg::OnInitDialog()
     m_bMinimize = store.GetProfileInt(Keys::Toolbar::minimize);
     if (m_bStartOption && m_bMinimize != 0) {
         // Back the way it was left: in the tray, or minimised where no tray can hold it.
-        if (!m_bTrayAvailable)
+        if (!m_bTrayAvailable) {
+            m_bMinimisedForTray = true;
             showMinimized();
+        }
         return;
     }
     show();
@@ -273,8 +275,16 @@ void CToolbarDlg::CheckTray()
     if (bAvailable == m_bTrayAvailable)
         return;
     m_bTrayAvailable = bAvailable;
-    if (bAvailable || m_bExiting)
+    if (m_bExiting)
         return;
+    if (bAvailable) {
+        // A tray came (a panel that started after the toolbar at log-in): a window that was put
+        // away and could only be minimised goes into it, unless the user has brought it back.
+        if (m_bMinimisedForTray && isMinimized())
+            hide();
+        m_bMinimisedForTray = false;
+        return;
+    }
     // The tray went away: a window put away in it would be out of reach. It comes back on the
     // screen; "minimize" keeps the user's own last choice (a tray that ends at logout before the
     // toolbar does must not change how the next session starts).
@@ -307,6 +317,7 @@ void CToolbarDlg::ShowWindow()
 {
     CSettingsStore().WriteProfileInt(Keys::Toolbar::minimize, 0);
     m_bMinimize = 0;
+    m_bMinimisedForTray = false;
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
@@ -323,10 +334,12 @@ void CToolbarDlg::closeEvent(QCloseEvent* pEvent)
     pEvent->ignore();
     CSettingsStore().WriteProfileInt(Keys::Toolbar::minimize, 1);
     m_bMinimize = 1;
-    if (IsTrayAvailable())
+    if (IsTrayAvailable()) {
         hide();
-    else
+    } else {
+        m_bMinimisedForTray = true;
         showMinimized();
+    }
 }
 
 void CToolbarDlg::contextMenuEvent(QContextMenuEvent* pEvent)

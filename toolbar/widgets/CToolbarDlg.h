@@ -93,6 +93,8 @@ private:
     int m_bMinimize = 0;
     bool m_bExiting = false;
     bool m_bTrayAvailable = false;
+    // Minimised only because no tray could hold it: it goes into the tray when one comes.
+    bool m_bMinimisedForTray = false;
     QString m_strTitle;
     QString m_strApplicationFolder;
     QToolBar* m_pToolBar = nullptr;
