@@ -214,20 +214,16 @@ void CToolbarDlg::OnInitDialog()
     pLayout->setSizeConstraint(QLayout::SetFixedSize);
 
     BuildTrayMenu();
-    m_pTrayIcon = new QSystemTrayIcon(icon, this);
-    m_pTrayIcon->setToolTip(m_strTitle.left(127));
-    m_pTrayIcon->setContextMenu(m_pTrayMenu.get());
-    connect(m_pTrayIcon, &QSystemTrayIcon::activated, this, &CToolbarDlg::OnTrayNotify);
-    m_pTrayIcon->show();
+    AddTrayIcon(icon, m_strTitle);
     m_bTrayAvailable = IsTrayAvailable();
     m_pTrayWatch = new QTimer(this);
     m_pTrayWatch->setInterval(kTrayWatchMs);
     connect(m_pTrayWatch, &QTimer::timeout, this, &CToolbarDlg::CheckTray);
     m_pTrayWatch->start();
 
-    const CSettingsStore store;
-    LoadWindowPlacement(*this, store, Keys::Toolbar::ToolbarPos);
-    m_bMinimize = store.GetProfileInt(Keys::Toolbar::minimize);
+    // Without a saved place the window stays where the window manager puts it.
+    LoadPlacement();
+    m_bMinimize = CSettingsStore().GetProfileInt(Keys::Toolbar::minimize);
     if (m_bStartOption && m_bMinimize != 0) {
         // Back the way it was left: in the tray, or minimised where no tray can hold it.
         if (!m_bTrayAvailable) {
@@ -237,6 +233,32 @@ void CToolbarDlg::OnInitDialog()
         return;
     }
     show();
+}
+
+void CToolbarDlg::AddTrayIcon(const QIcon& icon, const QString& strTip)
+{
+    m_pTrayIcon = new QSystemTrayIcon(icon, this);
+    m_pTrayIcon->setToolTip(strTip.left(127));
+    m_pTrayIcon->setContextMenu(m_pTrayMenu.get());
+    connect(m_pTrayIcon, &QSystemTrayIcon::activated, this, &CToolbarDlg::OnTrayNotify);
+    m_pTrayIcon->show();
+}
+
+void CToolbarDlg::RemoveTrayIcon()
+{
+    if (m_pTrayIcon)
+        m_pTrayIcon->hide();
+}
+
+void CToolbarDlg::SavePlacement()
+{
+    CSettingsStore store;
+    SaveWindowPlacement(*this, store, Keys::Toolbar::ToolbarPos);
+}
+
+bool CToolbarDlg::LoadPlacement()
+{
+    return LoadWindowPlacement(*this, CSettingsStore(), Keys::Toolbar::ToolbarPos);
 }
 
 void CToolbarDlg::BuildTrayMenu()
@@ -352,11 +374,10 @@ void CToolbarDlg::Exit()
 {
     if (m_bExiting)
         return;
-    CSettingsStore store;
-    SaveWindowPlacement(*this, store, Keys::Toolbar::ToolbarPos);
+    SavePlacement();
     m_bExiting = true;
     m_pTrayWatch->stop();
-    m_pTrayIcon->hide();
+    RemoveTrayIcon();
     close();
     Q_EMIT exited();
 }

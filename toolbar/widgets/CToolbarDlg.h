@@ -83,6 +83,10 @@ private:
     static bool IsTrayAvailable();
     QAction* AddCommand(int nCommandId, const QString& strText, const QString& strIcon);
     void BuildTrayMenu();
+    void AddTrayIcon(const QIcon& icon, const QString& strTip);
+    void RemoveTrayIcon();
+    void SavePlacement();
+    bool LoadPlacement();
     void OnTrayNotify(QSystemTrayIcon::ActivationReason eReason);
     void CheckTray();
     void OnCommand(int nCommandId);
