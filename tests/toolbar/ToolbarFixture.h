@@ -16,7 +16,8 @@ inline bool WriteStubProgram(const QString& strPath, const QString& strMarkers)
     QFile file(strPath);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QString strMarker = QDir(strMarkers).filePath(QFileInfo(strPath).fileName() + QStringLiteral(".started"));
+    const QString strMarker =
+        QDir(strMarkers).filePath(QFileInfo(strPath).fileName() + QStringLiteral(".started"));
     file.write("#!/bin/sh\necho \"$0\" > '" + strMarker.toUtf8() + "'\n");
     file.close();
     return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -46,8 +46,9 @@ QWidget* TrayIconWindow()
 // The parent of an X window, 0 when it cannot be read.
 quintptr XParent(quintptr nWindow)
 {
-    const QString strTree = RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"),
-                                                                 QString::number(nWindow)});
+    const QString strTree =
+        RunTool(QStringLiteral("xwininfo"),
+                {QStringLiteral("-tree"), QStringLiteral("-id"), QString::number(nWindow)});
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("Parent window id: (0x[0-9a-f]+)")).match(strTree);
     return match.hasMatch() ? match.captured(1).toULongLong(nullptr, 16) : 0;
@@ -63,9 +64,9 @@ quintptr XRoot()
 
 void Click(const QPoint& point, int nButton)
 {
-    RunTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(point.x()),
-                                        QString::number(point.y()), QStringLiteral("click"),
-                                        QString::number(nButton)});
+    RunTool(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+             QStringLiteral("click"), QString::number(nButton)});
 }
 
 // The first window of that name, 0 while there is none. The name is a pattern of xdotool's own,
@@ -94,14 +95,26 @@ private:
         m_tray.setProcessEnvironment(environment);
         m_tray.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_tray.setStandardOutputFile(QProcess::nullDevice());
-        m_tray.start(QStringLiteral("trayer"),
-                     {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
-                      QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                      QStringLiteral("--width"), QStringLiteral("120"), QStringLiteral("--heighttype"),
-                      QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("28"),
-                      QStringLiteral("--SetDockType"), QStringLiteral("true"), QStringLiteral("--SetPartialStrut"),
-                      QStringLiteral("false"), QStringLiteral("--expand"), QStringLiteral("false"),
-                      QStringLiteral("--monitor"), QStringLiteral("0")});
+        m_tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"),
+                                                QStringLiteral("bottom"),
+                                                QStringLiteral("--align"),
+                                                QStringLiteral("right"),
+                                                QStringLiteral("--widthtype"),
+                                                QStringLiteral("pixel"),
+                                                QStringLiteral("--width"),
+                                                QStringLiteral("120"),
+                                                QStringLiteral("--heighttype"),
+                                                QStringLiteral("pixel"),
+                                                QStringLiteral("--height"),
+                                                QStringLiteral("28"),
+                                                QStringLiteral("--SetDockType"),
+                                                QStringLiteral("true"),
+                                                QStringLiteral("--SetPartialStrut"),
+                                                QStringLiteral("false"),
+                                                QStringLiteral("--expand"),
+                                                QStringLiteral("false"),
+                                                QStringLiteral("--monitor"),
+                                                QStringLiteral("0")});
         if (!m_tray.waitForStarted())
             return false;
         return QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000);
@@ -170,7 +183,8 @@ private Q_SLOTS:
 
         QProcess toolbar;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PATH"), strOnPath + u':' + environment.value(QStringLiteral("PATH")));
+        environment.insert(QStringLiteral("PATH"),
+                           strOnPath + u':' + environment.value(QStringLiteral("PATH")));
         toolbar.setProcessEnvironment(environment);
         toolbar.setProcessChannelMode(QProcess::ForwardedChannels);
         toolbar.start(strCopy, {});
@@ -182,7 +196,9 @@ private Q_SLOTS:
             }
         });
         quintptr nWindow = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((nWindow = FindXWindow(QStringLiteral("^Barre d.outils Twinora$"))) != 0 && !XClientArea(nWindow).isNull(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT((nWindow = FindXWindow(QStringLiteral("^Barre d.outils Twinora$"))) != 0 &&
+                                     !XClientArea(nWindow).isNull(),
+                                 15000);
         const QRect area = XClientArea(nWindow);
 
         Click(area.topLeft() + leapframe, 1);
@@ -254,7 +270,8 @@ private Q_SLOTS:
         QVERIFY(!XWindowStates(dlg.winId()).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
         // And closing it now minimises it, since nothing could hold it.
         dlg.close();
-        QTRY_VERIFY_WITH_TIMEOUT(XWindowStates(dlg.winId()).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(XWindowStates(dlg.winId()).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")),
+                                 10000);
         dlg.Exit();
     }
 };

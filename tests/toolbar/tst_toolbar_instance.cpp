@@ -100,7 +100,8 @@ private Q_SLOTS:
         CToolbarDlg& dlg = *app.Dialog();
         QCOMPARE(dlg.isVisible(), !bTray);
         QTRY_COMPARE(dlg.isMinimized(), !bTray);
-        QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("Twinora.Toolbar")));
+        QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QStringLiteral("Twinora.Toolbar")));
 
         QCOMPARE(StartSecond(arguments), 0);
         QTRY_VERIFY(dlg.isVisible());

@@ -44,14 +44,16 @@ private Q_SLOTS:
         QTest::newRow("none") << QStringList{strProgram} << false;
         QTest::newRow("one hyphen") << QStringList{strProgram, QStringLiteral("-useLastState")} << true;
         QTest::newRow("two hyphens") << QStringList{strProgram, QStringLiteral("--useLastState")} << true;
-        QTest::newRow("after another") << QStringList{strProgram, QStringLiteral("-x"), QStringLiteral("-useLastState")}
-                                       << true;
+        QTest::newRow("after another")
+            << QStringList{strProgram, QStringLiteral("-x"), QStringLiteral("-useLastState")} << true;
         // The program's own path is never read as options, hyphens and all.
-        QTest::newRow("hyphen in the path") << QStringList{QStringLiteral("/opt/my-tools/twinora-toolbar")} << false;
+        QTest::newRow("hyphen in the path")
+            << QStringList{QStringLiteral("/opt/my-tools/twinora-toolbar")} << false;
         QTest::newRow("option in the path")
             << QStringList{QStringLiteral("/home/u/-useLastState/twinora-toolbar")} << false;
         QTest::newRow("path with option after hyphen")
-            << QStringList{QStringLiteral("/opt/x-useLastState-y/twinora-toolbar"), QStringLiteral("-other")} << false;
+            << QStringList{QStringLiteral("/opt/x-useLastState-y/twinora-toolbar"), QStringLiteral("-other")}
+            << false;
         QTest::newRow("argument with the option inside")
             << QStringList{strProgram, QStringLiteral("/tmp/a-useLastState")} << false;
         QTest::newRow("other case") << QStringList{strProgram, QStringLiteral("-uselaststate")} << false;
@@ -84,18 +86,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("strName");
         QTest::addColumn<QString>("strPath");
         QTest::addColumn<QString>("strExpected"); // relative to the fixture, empty for none
-        QTest::newRow("beside wins over PATH") << "leapframe" << "@/path1:@/path2" << "beside/leapframe";
-        QTest::newRow("first PATH folder") << "spreadpane" << "@/path1:@/path2" << "path1/spreadpane";
-        QTest::newRow("not executable skipped") << "tracelist" << "@/path1:@/path2" << "path2/tracelist";
-        QTest::newRow("not executable only") << "tracelist" << "@/path1" << "";
-        QTest::newRow("not executable beside") << "twinora-options" << "@/path2" << "path2/twinora-options";
-        QTest::newRow("relative entry ignored") << "relonly" << "rel:@/path1" << "";
-        QTest::newRow("empty entries ignored") << "relonly" << "::" << "";
-        QTest::newRow("dot entry ignored") << "relonly" << ".:rel/.." << "";
-        QTest::newRow("a folder of that name") << "folder" << "@/path1:@/path2" << "path2/folder";
-        QTest::newRow("no such program") << "missing" << "@/path1:@/path2" << "";
-        QTest::newRow("a path is no name") << "path1/spreadpane" << "@" << "";
-        QTest::newRow("empty name") << "" << "@/path1" << "";
+        QTest::newRow("beside wins over PATH") << "leapframe"
+                                               << "@/path1:@/path2"
+                                               << "beside/leapframe";
+        QTest::newRow("first PATH folder") << "spreadpane"
+                                           << "@/path1:@/path2"
+                                           << "path1/spreadpane";
+        QTest::newRow("not executable skipped") << "tracelist"
+                                                << "@/path1:@/path2"
+                                                << "path2/tracelist";
+        QTest::newRow("not executable only") << "tracelist"
+                                             << "@/path1"
+                                             << "";
+        QTest::newRow("not executable beside") << "twinora-options"
+                                               << "@/path2"
+                                               << "path2/twinora-options";
+        QTest::newRow("relative entry ignored") << "relonly"
+                                                << "rel:@/path1"
+                                                << "";
+        QTest::newRow("empty entries ignored") << "relonly"
+                                               << "::"
+                                               << "";
+        QTest::newRow("dot entry ignored") << "relonly"
+                                           << ".:rel/.."
+                                           << "";
+        QTest::newRow("a folder of that name") << "folder"
+                                               << "@/path1:@/path2"
+                                               << "path2/folder";
+        QTest::newRow("no such program") << "missing"
+                                         << "@/path1:@/path2"
+                                         << "";
+        QTest::newRow("a path is no name") << "path1/spreadpane"
+                                           << "@"
+                                           << "";
+        QTest::newRow("empty name") << ""
+                                    << "@/path1"
+                                    << "";
     }
 
     void findApplication()
@@ -130,7 +156,8 @@ private Q_SLOTS:
 
     void helpFolder()
     {
-        QCOMPARE(CHelpResolver::HelpFolder(QStringLiteral("/usr/bin")), QStringLiteral("/usr/share/twinora/help"));
+        QCOMPARE(CHelpResolver::HelpFolder(QStringLiteral("/usr/bin")),
+                 QStringLiteral("/usr/share/twinora/help"));
         QCOMPARE(CHelpResolver::HelpFolder(QStringLiteral("/home/u/build/bin")),
                  QStringLiteral("/home/u/build/share/twinora/help"));
     }
@@ -141,16 +168,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("strPage");
         QTest::addColumn<bool>("bFound");
         QTest::addColumn<QString>("strExpected"); // relative to the help folder
-        QTest::newRow("own language") << "fr" << "index.html" << true << "fr/index.html";
-        QTest::newRow("English") << "en" << "index.html" << true << "en/index.html";
-        QTest::newRow("language without help") << "ko" << "index.html" << true << "en/index.html";
-        QTest::newRow("page not translated") << "fr" << "tracelist.html" << true << "en/tracelist.html";
-        QTest::newRow("no language") << "" << "index.html" << true << "en/index.html";
+        QTest::newRow("own language") << "fr"
+                                      << "index.html" << true << "fr/index.html";
+        QTest::newRow("English") << "en"
+                                 << "index.html" << true << "en/index.html";
+        QTest::newRow("language without help") << "ko"
+                                               << "index.html" << true << "en/index.html";
+        QTest::newRow("page not translated") << "fr"
+                                             << "tracelist.html" << true << "en/tracelist.html";
+        QTest::newRow("no language") << ""
+                                     << "index.html" << true << "en/index.html";
         // The message names the English page, which every installation has.
-        QTest::newRow("missing page") << "fr" << "leapframe.html" << false << "en/leapframe.html";
-        QTest::newRow("a folder, not a page") << "en" << "folder.html" << false << "en/folder.html";
-        QTest::newRow("language outside") << ".." << "index.html" << true << "en/index.html";
-        QTest::newRow("page outside") << "en" << "../secret.html" << false << "";
+        QTest::newRow("missing page") << "fr"
+                                      << "leapframe.html" << false << "en/leapframe.html";
+        QTest::newRow("a folder, not a page") << "en"
+                                              << "folder.html" << false << "en/folder.html";
+        QTest::newRow("language outside") << ".."
+                                          << "index.html" << true << "en/index.html";
+        QTest::newRow("page outside") << "en"
+                                      << "../secret.html" << false << "";
     }
 
     void resolveHelp()

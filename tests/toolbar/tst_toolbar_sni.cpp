@@ -88,11 +88,13 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != u"xcb" || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        if (QGuiApplication::platformName() != u"xcb" ||
+            qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             QSKIP("runs on the private X desktop (tests/desktop/twinora-desktop)");
         QDBusConnection bus = QDBusConnection::sessionBus();
         QVERIFY(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &m_watcher,
-                                   QDBusConnection::ExportAllProperties | QDBusConnection::ExportScriptableSlots |
+                                   QDBusConnection::ExportAllProperties |
+                                       QDBusConnection::ExportScriptableSlots |
                                        QDBusConnection::ExportScriptableSignals));
         QVERIFY(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
         QVERIFY(WriteFileWithNewTime(CSettingsStore::SystemFileName(), "[General]\nLanguage=1036\n"));
@@ -131,17 +133,18 @@ private Q_SLOTS:
         const QString strMenuPath =
             menuReply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusObjectPath>().path();
         QVERIFY(!strMenuPath.isEmpty());
-        QDBusMessage layout = QDBusMessage::createMethodCall(strItem, strMenuPath, QStringLiteral("com.canonical.dbusmenu"),
-                                                             QStringLiteral("GetLayout"));
+        QDBusMessage layout = QDBusMessage::createMethodCall(
+            strItem, strMenuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"));
         layout << 0 << -1 << QStringList{};
         const QDBusMessage layoutReply = bus.call(layout);
         QCOMPARE(layoutReply.type(), QDBusMessage::ReplyMessage);
         QStringList labels;
         ReadLayout(layoutReply.arguments().value(1).value<QDBusArgument>(), labels, true);
-        QCOMPARE(labels, (QStringList{QStringLiteral("_Barre d'outils"), QStringLiteral("Leap_frame"),
-                                      QStringLiteral("Trace_list"), QStringLiteral("Spread_pane"), QStringLiteral("-"),
-                                      QStringLiteral("_Options ..."), QStringLiteral("_Aide"), QStringLiteral("-"),
-                                      QStringLiteral("_Quitter")}));
+        QCOMPARE(labels,
+                 (QStringList{QStringLiteral("_Barre d'outils"), QStringLiteral("Leap_frame"),
+                              QStringLiteral("Trace_list"), QStringLiteral("Spread_pane"),
+                              QStringLiteral("-"), QStringLiteral("_Options ..."), QStringLiteral("_Aide"),
+                              QStringLiteral("-"), QStringLiteral("_Quitter")}));
 
         // Activate, as a click on the icon: the window is shown.
         QDBusMessage activate = QDBusMessage::createMethodCall(strItem, QStringLiteral("/StatusNotifierItem"),

@@ -132,7 +132,7 @@ private Q_SLOTS:
         CSettingsStore().WriteProfileInt(Keys::Toolbar::minimize, nMinimize);
         auto pDlg = MakeDialog(bStartOption);
         QCoreApplication::processEvents();
-        const QString strState = !pDlg->isVisible() ? QStringLiteral("hidden")
+        const QString strState = !pDlg->isVisible()    ? QStringLiteral("hidden")
                                  : pDlg->isMinimized() ? QStringLiteral("minimised")
                                                        : QStringLiteral("shown");
         QCOMPARE(strState, strExpected);
@@ -226,7 +226,8 @@ private Q_SLOTS:
             CWindowPlacement::Parse(CSettingsStore().GetProfileString(Keys::Toolbar::ToolbarPos));
         QVERIFY(placement);
         QCOMPARE(QPoint(placement->m_nLeft, placement->m_nTop), QPoint(300, 200));
-        QCOMPARE(QSize(placement->m_nRight - placement->m_nLeft, placement->m_nBottom - placement->m_nTop), size);
+        QCOMPARE(QSize(placement->m_nRight - placement->m_nLeft, placement->m_nBottom - placement->m_nTop),
+                 size);
         QCOMPARE(Minimize(), 0);
         pDlg.reset();
 
@@ -262,13 +263,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("English") << 1033
                                  << Utf8List({"&Toolbar", "Leap&frame", "Trace&list", "Spread&pane", "",
-                                                "&Options ...", "&Help", "", "E&xit"});
+                                              "&Options ...", "&Help", "", "E&xit"});
         QTest::newRow("French") << 1036
                                 << Utf8List({"&Barre d'outils", "Leap&frame", "Trace&list", "Spread&pane", "",
-                                               "&Options ...", "&Aide", "", "&Quitter"});
+                                             "&Options ...", "&Aide", "", "&Quitter"});
         QTest::newRow("Japanese") << 1041
-                                  << Utf8List({"ツールバー(&T)", "Leap&frame", "Trace&list", "Spread&pane", "",
-                                                 "オプション(&O) ...", "ヘルプ(&H)", "", "終了(&X)"});
+                                  << Utf8List({"ツールバー(&T)", "Leap&frame", "Trace&list", "Spread&pane",
+                                               "", "オプション(&O) ...", "ヘルプ(&H)", "", "終了(&X)"});
     }
 
     void trayMenu()
@@ -345,7 +346,8 @@ private Q_SLOTS:
             }
         }
         const QSize buttonSize = pDlg->ToolBar()->widgetForAction(pDlg->Action(kIdTracelist))->size();
-        QVERIFY2(buttonSize.width() >= 32 && buttonSize.height() >= 32, qPrintable(QString::number(buttonSize.width())));
+        QVERIFY2(buttonSize.width() >= 32 && buttonSize.height() >= 32,
+                 qPrintable(QString::number(buttonSize.width())));
     }
 
     // A program beside the toolbar comes first, then one on PATH (absolute folders only); one
@@ -388,9 +390,11 @@ private Q_SLOTS:
         pDlg->SetApplicationFolder(strBeside);
 
         pDlg->Action(kIdLeapframe)->trigger();
-        QTRY_COMPARE(Test::StubStartedAs(strMarkers, QStringLiteral("leapframe")), strBeside + QStringLiteral("/leapframe"));
+        QTRY_COMPARE(Test::StubStartedAs(strMarkers, QStringLiteral("leapframe")),
+                     strBeside + QStringLiteral("/leapframe"));
         pDlg->Action(kIdTracelist)->trigger();
-        QTRY_COMPARE(Test::StubStartedAs(strMarkers, QStringLiteral("tracelist")), strOnPath + QStringLiteral("/tracelist"));
+        QTRY_COMPARE(Test::StubStartedAs(strMarkers, QStringLiteral("tracelist")),
+                     strOnPath + QStringLiteral("/tracelist"));
         QVERIFY(asked.isEmpty());
 
         // Only in a relative folder of PATH: asked for; cancelled, nothing starts.

@@ -54,7 +54,8 @@ bool CToolbarApp::InitInstance(const QStringList& arguments)
     InstallQtTranslations(CSettingsStore::ReadLanguage());
     m_texts.Load(CStringTable::ResourceFolder(EProgram::Toolbar), EProgram::Toolbar);
 
-    m_pDlg = std::make_unique<CToolbarDlg>(m_texts, m_nLangOffset, CToolbarCommandLine::HasStartOption(arguments));
+    m_pDlg =
+        std::make_unique<CToolbarDlg>(m_texts, m_nLangOffset, CToolbarCommandLine::HasStartOption(arguments));
     m_pDlg->OnInitDialog();
 
     // Without a session bus the program runs on; a second start then only ends.

@@ -115,7 +115,8 @@ QString WithoutMnemonic(const QString& strText)
 } // namespace
 
 CToolbarDlg::CToolbarDlg(const CStringTable& texts, int nLangOffset, bool bStartOption)
-    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QWidget(nullptr,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_texts(texts), m_nLangOffset(nLangOffset), m_bStartOption(bStartOption)
 {
     setObjectName(QStringLiteral("ToolbarDlg"));
@@ -182,7 +183,8 @@ void CToolbarDlg::OnInitDialog()
     AddCommand(kIdLeapframe, m_texts.LoadString(kIdsMenuLeapframe), QStringLiteral("leapframe"));
     AddCommand(kIdTracelist, m_texts.LoadString(kIdsMenuTracelist), QStringLiteral("tracelist"));
     AddCommand(kIdSpreadpane, m_texts.LoadString(kIdsMenuSpreadpane), QStringLiteral("spreadpane"));
-    AddCommand(kIdOptions, m_texts.LoadString(kIdsOptions + m_nLangOffset), QStringLiteral("twinora-options"));
+    AddCommand(kIdOptions, m_texts.LoadString(kIdsOptions + m_nLangOffset),
+               QStringLiteral("twinora-options"));
     AddCommand(kIdHelp, m_texts.LoadString(kIdsHelp + m_nLangOffset), QStringLiteral("twinora-help"));
     AddCommand(kIdExit, m_texts.LoadString(kIdsExit + m_nLangOffset), {});
     // The tool tips: the programs' names, and the texts of Options and Help.

@@ -31,8 +31,9 @@ class CToolbarDlg final : public QWidget
 public:
     // What asks the user where a program is; the tests answer in place of the file dialog. The
     // chosen path, or empty when the user cancelled.
-    using CFileChooser = std::function<QString(QWidget* pParent, const QString& strTitle, const QString& strFolder,
-                                               const QString& strFilter, const QString& strFileName)>;
+    using CFileChooser =
+        std::function<QString(QWidget* pParent, const QString& strTitle, const QString& strFolder,
+                              const QString& strFilter, const QString& strFileName)>;
     // Opens a page of the help in the desktop's browser; false when it could not.
     using CUrlOpener = std::function<bool(const QUrl& url)>;
 
