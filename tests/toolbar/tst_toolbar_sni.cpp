@@ -157,6 +157,10 @@ private Q_SLOTS:
                                      !XClientArea(nShown).isNull(),
                                  10000);
         QTRY_COMPARE(CSettingsStore().GetProfileInt(Keys::Toolbar::minimize), 0);
+        // The window looks at the tray every second; that leaves no connection behind on the bus.
+        const qsizetype nBefore = bus.interface()->registeredServiceNames().value().size();
+        QTest::qWait(3500);
+        QCOMPARE(bus.interface()->registeredServiceNames().value().size(), nBefore);
     }
 };
 
