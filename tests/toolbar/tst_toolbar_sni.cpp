@@ -1,7 +1,7 @@
 // The toolbar with a StatusNotifierItem tray: this test is the desktop's watcher on the private
 // X desktop's session bus, the real program registers its item with it, and the test uses the
 // item as a panel would: the menu it exports (in French), and Activate, which shows the window
-// put away in the tray.
+// put away in the tray; and the panel going away, which brings that window back.
 
 #include "common/CSettingsStore.h"
 #include "common/SettingsKeys.h"
@@ -14,6 +14,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QFile>
 #include <QProcess>
 
 using namespace Twinora;
@@ -35,6 +36,7 @@ public:
     bool IsStatusNotifierHostRegistered() const { return true; }
     int ProtocolVersion() const { return 0; }
     QStringList RegisteredStatusNotifierItems() const { return m_items; }
+    void Clear() { m_items.clear(); }
 
 public Q_SLOTS:
     Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString& strService) { m_items.append(strService); }
@@ -100,6 +102,12 @@ private Q_SLOTS:
         QVERIFY(WriteFileWithNewTime(CSettingsStore::SystemFileName(), "[General]\nLanguage=1036\n"));
     }
 
+    void init()
+    {
+        m_watcher.Clear();
+        QFile::remove(CSettingsStore::FileName());
+    }
+
     void itemMenuAndActivate()
     {
         // Last closed into the tray: the start option starts it there.
@@ -161,6 +169,38 @@ private Q_SLOTS:
         const qsizetype nBefore = bus.interface()->registeredServiceNames().value().size();
         QTest::qWait(3500);
         QCOMPARE(bus.interface()->registeredServiceNames().value().size(), nBefore);
+    }
+
+    // Started in the tray, which then goes from the bus (its panel ended): the window comes
+    // back on the screen.
+    void hostGoneBringsTheWindowBack()
+    {
+        CSettingsStore().WriteProfileInt(Keys::Toolbar::minimize, 1);
+        QProcess toolbar;
+        toolbar.setProcessChannelMode(QProcess::ForwardedChannels);
+        toolbar.start(QStringLiteral(TOOLBAR_EXECUTABLE), {QStringLiteral("-useLastState")});
+        QVERIFY(toolbar.waitForStarted());
+        const auto stop = qScopeGuard([&toolbar] {
+            if (toolbar.state() != QProcess::NotRunning) {
+                toolbar.kill();
+                toolbar.waitForFinished();
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!m_watcher.RegisteredStatusNotifierItems().isEmpty(), 15000);
+        QTest::qWait(500);
+        const quintptr nHidden = FindXWindow(QStringLiteral("^Barre d.outils Twinora$"));
+        QVERIFY(nHidden == 0 || XClientArea(nHidden).isNull());
+
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+        const auto reregister =
+            qScopeGuard([&bus] { bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")); });
+        quintptr nShown = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((nShown = FindXWindow(QStringLiteral("^Barre d.outils Twinora$"))) != 0 &&
+                                     !XClientArea(nShown).isNull(),
+                                 10000);
+        // The user's last choice stays for the next start.
+        QCOMPARE(CSettingsStore().GetProfileInt(Keys::Toolbar::minimize), 1);
     }
 };
 
