@@ -76,6 +76,19 @@ QString CBrowserCommandLine::HomePage()
     return QStringLiteral("about:blank");
 }
 
+QString CBrowserCommandLine::AddressToOpen(const QString& strArgument)
+{
+    const QUrl url(strArgument, QUrl::StrictMode);
+    const QString strScheme = url.scheme().toLower();
+    if (url.isValid() && (strScheme == u"http" || strScheme == u"https") && !url.host().isEmpty())
+        return url.toString(QUrl::FullyEncoded);
+    if (url.isValid() && strScheme == u"file" && url.isLocalFile())
+        return url.toString(QUrl::FullyEncoded);
+    if (url.scheme().isEmpty() && QFileInfo(strArgument).isFile())
+        return QUrl::fromLocalFile(QFileInfo(strArgument).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    return {};
+}
+
 QStringList CBrowserCommandLine::Arguments(const QString& strProfile, bool bHeadless,
                                            const QString& strStartUrl, const SEnvironment& environment)
 {

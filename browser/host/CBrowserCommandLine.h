@@ -29,6 +29,11 @@ public:
     // the browser never reads it as a flag.
     static QString HomePage();
 
+    // What "twinora-browser ADDRESS" opens: an http, https or file address as it is, or an
+    // existing file as its file address. Empty for anything else (another scheme, a
+    // non-existent path), so that only a web page or a file ever reaches the browser.
+    static QString AddressToOpen(const QString& strArgument);
+
     // The browser's arguments. strStartUrl: the address of a window to open at start; empty for none.
     static QStringList Arguments(const QString& strProfile, bool bHeadless, const QString& strStartUrl,
                                  const SEnvironment& environment);

@@ -202,7 +202,7 @@ int RunBrowserHost(const QStringList& arguments)
         QStringLiteral("The Twinora suite's browser: starts Chromium for the suite's programs and shares it "
                        "among them over a socket only this user can reach.\n"
                        "Without options, opens a new window on the home page (starting the browser when "
-                       "it does not run)."));
+                       "it does not run); with an address or a file, a window on that."));
     const QCommandLineOption serve(QStringLiteral("serve"),
                                    QStringLiteral("Run the browser without opening a window, for the suite's "
                                                   "programs; ends at once when it already runs."));
@@ -214,6 +214,9 @@ int RunBrowserHost(const QStringList& arguments)
     parser.addOption(serve);
     parser.addOption(headless);
     parser.addOption(help);
+    parser.addPositionalArgument(QStringLiteral("address"),
+                                 QStringLiteral("An http, https or file address, or a file, to open."),
+                                 QStringLiteral("[address]"));
     if (!parser.parse(arguments)) {
         PrintError(parser.errorText() + QStringLiteral(" (see --help)"));
         return 2;
@@ -222,10 +225,20 @@ int RunBrowserHost(const QStringList& arguments)
         std::fputs(qUtf8Printable(parser.helpText()), stdout);
         return 0;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        PrintError(QStringLiteral("unexpected argument %1 (see --help)")
-                       .arg(parser.positionalArguments().constFirst()));
+    // An address to open instead of the home page (the help, a link handed over by the desktop).
+    QString strUrl;
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1 || (positional.size() == 1 && parser.isSet(serve))) {
+        PrintError(QStringLiteral("unexpected argument %1 (see --help)").arg(positional.constLast()));
         return 2;
+    }
+    if (positional.size() == 1) {
+        strUrl = CBrowserCommandLine::AddressToOpen(positional.constFirst());
+        if (strUrl.isEmpty()) {
+            PrintError(
+                QStringLiteral("%1 is not an address or a file (see --help)").arg(positional.constFirst()));
+            return 2;
+        }
     }
 
     QString strError;
@@ -235,9 +248,10 @@ int RunBrowserHost(const QStringList& arguments)
     }
     const CInstanceGuard guard(CHostPaths::LockName(), CHostPaths::RuntimeFolder());
     const bool bOpenWindow = !parser.isSet(serve);
+    const QString strOpen = strUrl.isEmpty() ? CBrowserCommandLine::HomePage() : strUrl;
     if (guard.AlreadyExists())
-        return bOpenWindow ? OpenWindowInRunningHost(CBrowserCommandLine::HomePage()) : 0;
-    return Serve(parser.isSet(headless), bOpenWindow ? CBrowserCommandLine::HomePage() : QString());
+        return bOpenWindow ? OpenWindowInRunningHost(strOpen) : 0;
+    return Serve(parser.isSet(headless), bOpenWindow ? strOpen : QString());
 }
 
 } // namespace Twinora::BrowserHost

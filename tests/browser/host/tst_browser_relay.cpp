@@ -529,6 +529,42 @@ private Q_SLOTS:
         QCOMPARE(strHome, expected);
         CSettingsStore().WriteProfileString(Keys::Browser::HomePage, QString());
     }
+
+    // "twinora-browser ADDRESS": a web page or a file, and nothing else reaches the browser.
+    void addressToOpen_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("expected"); // "@" stands for the test's file
+        QTest::newRow("https") << QStringLiteral("https://example.org/a?b=c")
+                               << QStringLiteral("https://example.org/a?b=c");
+        QTest::newRow("http") << QStringLiteral("http://example.org/")
+                              << QStringLiteral("http://example.org/");
+        QTest::newRow("file address") << QStringLiteral("file:///usr/share/doc/x.html")
+                                      << QStringLiteral("file:///usr/share/doc/x.html");
+        QTest::newRow("a file") << QStringLiteral("@") << QStringLiteral("@");
+        QTest::newRow("no such file") << QStringLiteral("/no/such/page.html") << QString();
+        QTest::newRow("a folder") << QStringLiteral("/tmp") << QString();
+        QTest::newRow("other scheme") << QStringLiteral("javascript:alert(1)") << QString();
+        QTest::newRow("chrome page") << QStringLiteral("chrome://settings") << QString();
+        QTest::newRow("no host") << QStringLiteral("https:///x") << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void addressToOpen()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strFile = dir.filePath(QStringLiteral("page one.html"));
+        QFile file(strFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        if (argument == u"@")
+            argument = strFile;
+        if (expected == u"@")
+            expected = QUrl::fromLocalFile(strFile).toString(QUrl::FullyEncoded);
+        QCOMPARE(CBrowserCommandLine::AddressToOpen(argument), expected);
+    }
 };
 
 TWINORA_TEST_GUILESS_MAIN(CBrowserRelayTest)
