@@ -68,7 +68,7 @@ bool DefaultOpenUrl(const QUrl& url)
     if (QDesktopServices::openUrl(url))
         return true;
     const QString strBrowser = FindSiblingProgram(QStringLiteral("twinora-browser"));
-    return !strBrowser.isEmpty() && StartDetached(strBrowser, {url.toString()});
+    return !strBrowser.isEmpty() && StartDetached(strBrowser, {url.toString(QUrl::FullyEncoded)});
 }
 
 CToolbarDlg::CFileChooser& FileChooser()
