@@ -34,12 +34,18 @@ bool IsExecutableFile(const QFileInfo& file)
 
 QString FindSiblingProgram(const QString& strName)
 {
+    return FindProgram(strName, QCoreApplication::applicationDirPath(), qEnvironmentVariable("PATH"));
+}
+
+QString FindProgram(const QString& strName, const QString& strBesideFolder, const QString& strPath)
+{
     if (strName.isEmpty() || strName.contains(u'/'))
         return {};
-    const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()).filePath(strName));
-    if (IsExecutableFile(beside))
-        return beside.absoluteFilePath();
-    const QString strPath = qEnvironmentVariable("PATH");
+    if (QDir::isAbsolutePath(strBesideFolder)) {
+        const QFileInfo beside(QDir(strBesideFolder).filePath(strName));
+        if (IsExecutableFile(beside))
+            return beside.absoluteFilePath();
+    }
     for (const QString& strFolder : strPath.split(u':', Qt::SkipEmptyParts)) {
         if (!QDir::isAbsolutePath(strFolder))
             continue;

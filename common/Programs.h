@@ -24,5 +24,8 @@ QLatin1StringView ProgramResourceName(EProgram program);
 // entries count, so that an empty or relative entry never starts a file of the current folder.
 // Empty when there is none.
 QString FindSiblingProgram(const QString& strName);
+// The same lookup from a given folder and PATH value (the running executable's folder and the
+// process's PATH for FindSiblingProgram).
+QString FindProgram(const QString& strName, const QString& strBesideFolder, const QString& strPath);
 
 } // namespace Twinora

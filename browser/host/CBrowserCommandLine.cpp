@@ -83,8 +83,13 @@ QStringList CBrowserCommandLine::Addresses(const QStringList& arguments, const Q
     for (const QString& strArgument : arguments) {
         // A file of the working folder is that file; otherwise a name without scheme is a host.
         const QUrl url = QUrl::fromUserInput(strArgument.trimmed(), strWorkingFolder);
-        if (!url.isValid() || url.scheme().isEmpty() ||
-            url.scheme().compare(QLatin1StringView("javascript"), Qt::CaseInsensitive) == 0) {
+        const QString strScheme = url.scheme().toLower();
+        const bool bWeb = (strScheme == u"http" || strScheme == u"https") && !url.host().isEmpty();
+        // A path names a file that is there; a file address is taken as it is.
+        const bool bPath = !strArgument.trimmed().startsWith(QLatin1StringView("file:"), Qt::CaseInsensitive);
+        const bool bFile = strScheme == u"file" && url.isLocalFile() &&
+                           (!bPath || QFileInfo(url.toLocalFile()).isFile());
+        if (!url.isValid() || !(bWeb || bFile)) {
             *pError = QStringLiteral("%1 is neither an address nor a file").arg(strArgument);
             return {};
         }

@@ -29,10 +29,11 @@ public:
     // the browser never reads it as a flag.
     static QString HomePage();
 
-    // The addresses named on the host's command line: an address with a scheme, or a file's
-    // path (relative to strWorkingFolder). Each comes back with its scheme, so that the browser
-    // never reads one as a flag. Empty with a message naming the argument when one is neither,
-    // or is a script's address (javascript:), which no window could open.
+    // The addresses named on the host's command line: an http or https address (a bare host name
+    // counts as one), a local file address, or a file's path (relative to strWorkingFolder).
+    // Each comes back with its scheme, so that the browser never reads one as a flag, and only a
+    // web page or a file ever reaches it. Empty with a message naming the argument when one is
+    // anything else (another scheme, a script's address).
     static QStringList Addresses(const QStringList& arguments, const QString& strWorkingFolder,
                                  QString* pError);
 

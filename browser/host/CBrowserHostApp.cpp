@@ -226,6 +226,9 @@ int RunBrowserHost(const QStringList& arguments)
     parser.addOption(serve);
     parser.addOption(headless);
     parser.addOption(help);
+    parser.addPositionalArgument(QStringLiteral("address"),
+                                 QStringLiteral("An http, https or file address, or a file, to open."),
+                                 QStringLiteral("[address]"));
     if (!parser.parse(arguments)) {
         PrintError(parser.errorText() + QStringLiteral(" (see --help)"));
         return 2;

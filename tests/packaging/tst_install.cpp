@@ -101,6 +101,14 @@ private Q_SLOTS:
         QVERIFY2(nExitCode == 0, qPrintable(strOutput));
         QVERIFY(QFileInfo::exists(Installed(QStringLiteral("share/twinora/start.html"))));
         QVERIFY(QFileInfo::exists(Installed(QStringLiteral("share/mime/packages/tracelist.xml"))));
+        // The help the toolbar opens, in every language it is written in.
+        QVERIFY(QFileInfo::exists(Installed(QStringLiteral("share/twinora/help/en/index.html"))));
+        const QDir help(QStringLiteral(TWINORA_SOURCE_HELP));
+        for (const QString& strLanguage : help.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            for (const QString& strPage : QDir(help.filePath(strLanguage)).entryList(QDir::Files))
+                QVERIFY2(QFileInfo::exists(Installed(QStringLiteral("share/twinora/help/%1/%2").arg(strLanguage, strPage))),
+                         qPrintable(strLanguage + u'/' + strPage));
+        }
     }
 };
 

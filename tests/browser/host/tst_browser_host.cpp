@@ -12,6 +12,8 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <csignal>
 #include <functional>
@@ -562,6 +564,41 @@ private Q_SLOTS:
                     .value(u"url")
                     .toString()
                     .endsWith(QLatin1StringView("/share/twinora/start.html")));
+    }
+
+    // "twinora-browser ADDRESS" opens a window on that address in the running host; anything
+    // else is refused before the browser sees it.
+    void byHandOpensTheGivenAddress()
+    {
+        CClient watcher;
+        QVERIFY(watcher.Connect());
+        watcher.Call(1, QStringLiteral("Target.setDiscoverTargets"), {{QStringLiteral("discover"), true}});
+        watcher.Forget();
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile page(dir.filePath(QStringLiteral("help.html")));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("<title>help</title>");
+        page.close();
+        const QString strPage = QUrl::fromLocalFile(page.fileName()).toString(QUrl::FullyEncoded);
+        CHost byHand({QStringLiteral("--headless"), strPage});
+        QVERIFY(byHand.WaitForEnd());
+        QCOMPARE(byHand.ExitCode(), 0);
+        const QJsonObject created = watcher.WaitFor([&strPage](const QJsonObject& m) {
+            return m.value(u"method").toString() == QLatin1StringView("Target.targetCreated") &&
+                   m.value(u"params").toObject().value(u"targetInfo").toObject().value(u"url").toString() ==
+                       strPage;
+        });
+        QVERIFY(!created.isEmpty());
+
+        for (const QStringList& arguments :
+             {QStringList{QStringLiteral("javascript:alert(1)")},
+              QStringList{QStringLiteral("/no/such/page.html")},
+              QStringList{QStringLiteral("--serve"), strPage}}) {
+            CHost refused(arguments);
+            QVERIFY(refused.WaitForEnd());
+            QCOMPARE(refused.ExitCode(), 2);
+        }
     }
 
     void theHostEndsWithTheBrowser()

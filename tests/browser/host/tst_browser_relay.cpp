@@ -475,43 +475,6 @@ private Q_SLOTS:
             QCOMPARE(arguments.last(), startUrl);
     }
 
-    // What twinora-browser opens of its arguments: addresses and files, each with its scheme.
-    void addresses_data()
-    {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QStringList>("expected");
-        QTest::newRow("none") << QStringList{} << QStringList{};
-        // The working folder holds "page.html"; "other.html" is no file there.
-        QTest::newRow("addresses and files")
-            << QStringList{QStringLiteral("https://a.example/x?q=1"), QStringLiteral("example.org"),
-                           QStringLiteral("page.html"), QStringLiteral("WORK/page.html"),
-                           QStringLiteral("other.html")}
-            << QStringList{QStringLiteral("https://a.example/x?q=1"), QStringLiteral("http://example.org"),
-                           QStringLiteral("file://WORK/page.html"), QStringLiteral("file://WORK/page.html"),
-                           QStringLiteral("http://other.html")};
-        QTest::newRow("a script's address")
-            << QStringList{QStringLiteral("javascript:alert(1)")} << QStringList{};
-        QTest::newRow("an empty argument")
-            << QStringList{QStringLiteral("a.example"), QString()} << QStringList{};
-    }
-    void addresses()
-    {
-        QFETCH(QStringList, arguments);
-        QFETCH(QStringList, expected);
-        QTemporaryDir work;
-        QFile page(work.filePath(QStringLiteral("page.html")));
-        QVERIFY(page.open(QIODevice::WriteOnly));
-        arguments.replaceInStrings(QStringLiteral("WORK"), work.path());
-        expected.replaceInStrings(QStringLiteral("WORK"), work.path());
-        QString strError;
-        const QStringList addresses = CBrowserCommandLine::Addresses(arguments, work.path(), &strError);
-        QCOMPARE(addresses, expected);
-        // Refused arguments are named; nothing is opened then.
-        QCOMPARE(strError.isEmpty(), !arguments.isEmpty() ? !expected.isEmpty() : true);
-        for (const QString& strAddress : addresses)
-            QVERIFY(!strAddress.startsWith(QLatin1Char('-')));
-    }
-
     void findsTheBrowser()
     {
         QTemporaryDir bin;
@@ -566,6 +529,53 @@ private Q_SLOTS:
         QVERIFY(!strHome.startsWith(QLatin1Char('-')));
         QCOMPARE(strHome, expected);
         CSettingsStore().WriteProfileString(Keys::Browser::HomePage, QString());
+    }
+
+    // "twinora-browser ADDRESS…": web pages and files, and nothing else reaches the browser.
+    void addresses_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // "@" stands for the test's file, "@name" for its name
+        QTest::addColumn<QStringList>("expected");  // empty: refused (with arguments) or nothing to open
+        const QString file = QStringLiteral("@");
+        QTest::newRow("https") << QStringList{QStringLiteral("https://example.org/a?b=c")}
+                               << QStringList{QStringLiteral("https://example.org/a?b=c")};
+        QTest::newRow("http") << QStringList{QStringLiteral("http://example.org/")}
+                              << QStringList{QStringLiteral("http://example.org/")};
+        QTest::newRow("bare host") << QStringList{QStringLiteral("example.org")}
+                                   << QStringList{QStringLiteral("http://example.org")};
+        QTest::newRow("file address") << QStringList{QStringLiteral("file:///usr/share/doc/x.html")}
+                                      << QStringList{QStringLiteral("file:///usr/share/doc/x.html")};
+        QTest::newRow("a file") << QStringList{file} << QStringList{file};
+        QTest::newRow("a file of the working folder") << QStringList{QStringLiteral("@name")} << QStringList{file};
+        QTest::newRow("several") << QStringList{file, QStringLiteral("https://example.org/")}
+                                 << QStringList{file, QStringLiteral("https://example.org/")};
+        QTest::newRow("none") << QStringList{} << QStringList{};
+        QTest::newRow("no such file") << QStringList{QStringLiteral("/no/such/page.html")} << QStringList{};
+        QTest::newRow("a folder") << QStringList{QStringLiteral("/tmp")} << QStringList{};
+        QTest::newRow("other scheme") << QStringList{QStringLiteral("javascript:alert(1)")} << QStringList{};
+        QTest::newRow("chrome page") << QStringList{QStringLiteral("chrome://settings")} << QStringList{};
+        QTest::newRow("no host") << QStringList{QStringLiteral("https:///x")} << QStringList{};
+        QTest::newRow("empty") << QStringList{QString()} << QStringList{};
+        QTest::newRow("one bad of two") << QStringList{QStringLiteral("https://example.org/"), QStringLiteral("/tmp")}
+                                        << QStringList{};
+    }
+    void addresses()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strFile = dir.filePath(QStringLiteral("page one.html"));
+        QFile file(strFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        arguments.replaceInStrings(QStringLiteral("@name"), QStringLiteral("page one.html"));
+        arguments.replaceInStrings(QStringLiteral("@"), strFile);
+        expected.replaceInStrings(QStringLiteral("@"), QUrl::fromLocalFile(strFile).toString(QUrl::FullyEncoded));
+        QString strError;
+        QCOMPARE(CBrowserCommandLine::Addresses(arguments, dir.path(), &strError), expected);
+        // A refusal names what was refused; nothing is opened then.
+        QCOMPARE(strError.isEmpty(), arguments.isEmpty() || !expected.isEmpty());
     }
 };
 
