@@ -87,8 +87,8 @@ QStringList CBrowserCommandLine::Addresses(const QStringList& arguments, const Q
         const bool bWeb = (strScheme == u"http" || strScheme == u"https") && !url.host().isEmpty();
         // A path names a file that is there; a file address is taken as it is.
         const bool bPath = !strArgument.trimmed().startsWith(QLatin1StringView("file:"), Qt::CaseInsensitive);
-        const bool bFile = strScheme == u"file" && url.isLocalFile() &&
-                           (!bPath || QFileInfo(url.toLocalFile()).isFile());
+        const bool bFile =
+            strScheme == u"file" && url.isLocalFile() && (!bPath || QFileInfo(url.toLocalFile()).isFile());
         if (!url.isValid() || !(bWeb || bFile)) {
             *pError = QStringLiteral("%1 is neither an address nor a file").arg(strArgument);
             return {};

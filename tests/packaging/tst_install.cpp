@@ -1,4 +1,5 @@
 #include "tests/support/TestMain.h"
+#include "toolbar/core/CHelpResolver.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -101,12 +102,19 @@ private Q_SLOTS:
         QVERIFY2(nExitCode == 0, qPrintable(strOutput));
         QVERIFY(QFileInfo::exists(Installed(QStringLiteral("share/twinora/start.html"))));
         QVERIFY(QFileInfo::exists(Installed(QStringLiteral("share/mime/packages/tracelist.xml"))));
-        // The help the toolbar opens, in every language it is written in.
-        QVERIFY(QFileInfo::exists(Installed(QStringLiteral("share/twinora/help/en/index.html"))));
+        // The help the installed toolbar opens, in every language it is written in.
+        using Twinora::Toolbar::CHelpResolver;
+        const QString strHelp = CHelpResolver::HelpFolder(Installed(QStringLiteral("bin")));
+        for (const char* szLanguage : {"en", "fr", "ja"}) {
+            const CHelpResolver::SHelpFile page =
+                CHelpResolver::Resolve(strHelp, QLatin1StringView(szLanguage));
+            QVERIFY2(page.m_bFound && page.m_strPath.startsWith(m_prefix.path()), qPrintable(page.m_strPath));
+        }
         const QDir help(QStringLiteral(TWINORA_SOURCE_HELP));
         for (const QString& strLanguage : help.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             for (const QString& strPage : QDir(help.filePath(strLanguage)).entryList(QDir::Files))
-                QVERIFY2(QFileInfo::exists(Installed(QStringLiteral("share/twinora/help/%1/%2").arg(strLanguage, strPage))),
+                QVERIFY2(QFileInfo::exists(
+                             Installed(QStringLiteral("share/twinora/help/%1/%2").arg(strLanguage, strPage))),
                          qPrintable(strLanguage + u'/' + strPage));
         }
     }

@@ -591,10 +591,9 @@ private Q_SLOTS:
         });
         QVERIFY(!created.isEmpty());
 
-        for (const QStringList& arguments :
-             {QStringList{QStringLiteral("javascript:alert(1)")},
-              QStringList{QStringLiteral("/no/such/page.html")},
-              QStringList{QStringLiteral("--serve"), strPage}}) {
+        for (const QStringList& arguments : {QStringList{QStringLiteral("javascript:alert(1)")},
+                                             QStringList{QStringLiteral("/no/such/page.html")},
+                                             QStringList{QStringLiteral("--serve"), strPage}}) {
             CHost refused(arguments);
             QVERIFY(refused.WaitForEnd());
             QCOMPARE(refused.ExitCode(), 2);

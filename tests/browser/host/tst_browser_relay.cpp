@@ -546,7 +546,8 @@ private Q_SLOTS:
         QTest::newRow("file address") << QStringList{QStringLiteral("file:///usr/share/doc/x.html")}
                                       << QStringList{QStringLiteral("file:///usr/share/doc/x.html")};
         QTest::newRow("a file") << QStringList{file} << QStringList{file};
-        QTest::newRow("a file of the working folder") << QStringList{QStringLiteral("@name")} << QStringList{file};
+        QTest::newRow("a file of the working folder")
+            << QStringList{QStringLiteral("@name")} << QStringList{file};
         QTest::newRow("several") << QStringList{file, QStringLiteral("https://example.org/")}
                                  << QStringList{file, QStringLiteral("https://example.org/")};
         QTest::newRow("none") << QStringList{} << QStringList{};
@@ -556,8 +557,8 @@ private Q_SLOTS:
         QTest::newRow("chrome page") << QStringList{QStringLiteral("chrome://settings")} << QStringList{};
         QTest::newRow("no host") << QStringList{QStringLiteral("https:///x")} << QStringList{};
         QTest::newRow("empty") << QStringList{QString()} << QStringList{};
-        QTest::newRow("one bad of two") << QStringList{QStringLiteral("https://example.org/"), QStringLiteral("/tmp")}
-                                        << QStringList{};
+        QTest::newRow("one bad of two")
+            << QStringList{QStringLiteral("https://example.org/"), QStringLiteral("/tmp")} << QStringList{};
     }
     void addresses()
     {
@@ -571,7 +572,8 @@ private Q_SLOTS:
         file.close();
         arguments.replaceInStrings(QStringLiteral("@name"), QStringLiteral("page one.html"));
         arguments.replaceInStrings(QStringLiteral("@"), strFile);
-        expected.replaceInStrings(QStringLiteral("@"), QUrl::fromLocalFile(strFile).toString(QUrl::FullyEncoded));
+        expected.replaceInStrings(QStringLiteral("@"),
+                                  QUrl::fromLocalFile(strFile).toString(QUrl::FullyEncoded));
         QString strError;
         QCOMPARE(CBrowserCommandLine::Addresses(arguments, dir.path(), &strError), expected);
         // A refusal names what was refused; nothing is opened then.
