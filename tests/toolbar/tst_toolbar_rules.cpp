@@ -1,6 +1,7 @@
 // The toolbar's rules without a window: the start option, where a program is found, and which
 // help page opens.
 
+#include "common/Languages.h"
 #include "tests/support/TestMain.h"
 #include "toolbar/core/Applications.h"
 #include "toolbar/core/CHelpResolver.h"
@@ -27,6 +28,12 @@ bool WriteFile(const QString& strPath, const QByteArray& data, bool bExecutable)
     if (bExecutable)
         permissions |= QFile::ExeOwner;
     return file.setPermissions(permissions);
+}
+
+QStringList Sorted(QStringList list)
+{
+    list.sort();
+    return list;
 }
 
 } // namespace
@@ -209,29 +216,34 @@ private Q_SLOTS:
         QCOMPARE(file.m_strPath, strExpected.isEmpty() ? QString() : strHelp + u'/' + strExpected);
     }
 
-    // The suite's help as it is shipped: an index and a page for each program in English, an
-    // index in every language folder, and every link between the pages leads to a page there is.
+    // The suite's help as it is shipped: an index and a page for each program in every language
+    // of the suite, each page marked with its language, and every link between the pages leads to
+    // a page in the same folder.
     void shippedHelp()
     {
         const QDir help(QStringLiteral(TWINORA_RESOURCES) + QStringLiteral("/help"));
-        for (const char* szPage : {"index.html", "tracelist.html", "spreadpane.html", "leapframe.html",
-                                   "options.html", "toolbar.html"})
-            QVERIFY2(QFile::exists(help.filePath(QStringLiteral("en/") + QLatin1StringView(szPage))), szPage);
+        const QStringList pages{QStringLiteral("index.html"),      QStringLiteral("tracelist.html"),
+                                QStringLiteral("spreadpane.html"), QStringLiteral("leapframe.html"),
+                                QStringLiteral("options.html"),    QStringLiteral("toolbar.html")};
         const QRegularExpression link(QStringLiteral("(?:href|src)=\"([^\"#:]+)(?:#[^\"]*)?\""));
-        const QStringList languages = help.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        QVERIFY(languages.contains(QStringLiteral("en")));
+        QStringList languages;
+        for (const Twinora::CLanguageInfo& language : Twinora::AllLanguages())
+            languages.append(QString::fromLatin1(language.m_szCode));
+        QCOMPARE(help.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), Sorted(languages));
         for (const QString& strLanguage : languages) {
             const QDir folder(help.filePath(strLanguage));
-            QVERIFY2(folder.exists(QStringLiteral("index.html")), qPrintable(strLanguage));
-            for (const QString& strPage : folder.entryList({QStringLiteral("*.html")}, QDir::Files)) {
+            QCOMPARE(folder.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name), Sorted(pages));
+            const QString strLang =
+                QStringLiteral("<html lang=\"%1\">").arg(QString(strLanguage).replace(u'_', u'-'));
+            for (const QString& strPage : pages) {
                 QFile file(folder.filePath(strPage));
                 QVERIFY(file.open(QIODevice::ReadOnly));
                 const QString strText = QString::fromUtf8(file.readAll());
                 QVERIFY2(strText.contains(QStringLiteral("charset=\"utf-8\"")), qPrintable(file.fileName()));
+                QVERIFY2(strText.contains(strLang), qPrintable(file.fileName()));
                 for (auto it = link.globalMatch(strText); it.hasNext();) {
                     const QString strTarget = it.next().captured(1);
-                    // A page not translated yet is the English one, one folder up.
-                    QVERIFY2(QFile::exists(folder.filePath(strTarget)),
+                    QVERIFY2(!strTarget.contains(u'/') && QFile::exists(folder.filePath(strTarget)),
                              qPrintable(file.fileName() + QStringLiteral(": ") + strTarget));
                 }
             }
