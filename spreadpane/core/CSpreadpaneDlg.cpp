@@ -53,7 +53,10 @@ CSpreadpaneDlg::CSpreadpaneDlg(Browser::IBrowserHost& host, ISpreadpanePrompts& 
     connect(&m_host, &Browser::IBrowserHost::WindowOpened, this, &CSpreadpaneDlg::OnWindowOpened);
     connect(&m_host, &Browser::IBrowserHost::CreateFailed, this, &CSpreadpaneDlg::OnCreateFailed);
     // The browser went away: every window has gone with it, and nothing is asked.
-    connect(&m_host, &Browser::IBrowserHost::Disconnected, this, [this] { Shutdown(false); });
+    connect(&m_host, &Browser::IBrowserHost::Disconnected, this, [this] {
+        if (m_eState == EState::Running)
+            Shutdown(false);
+    });
 }
 
 CSpreadpaneDlg::~CSpreadpaneDlg()
