@@ -60,8 +60,8 @@ struct CFigures
     std::vector<double> m_served;
 };
 
-void Send(CCdpBrowserHost& host, const CCdpBrowserWindow& window, const QString& strMethod, const QJsonObject& params,
-          std::function<void()> answered = {})
+void Send(CCdpBrowserHost& host, const CCdpBrowserWindow& window, const QString& strMethod,
+          const QJsonObject& params, std::function<void()> answered = {})
 {
     host.Connection().Send(strMethod, params, window.SessionId(), [answered](const CCdpReply&) {
         if (answered)
@@ -82,7 +82,8 @@ public:
         settings.m_bBringForthOnDocComplete = false;
         CDisplayInfo display;
         display.m_rcMonitor = display.m_rcWork = QRect(0, 0, 640 * nWindows, 900);
-        QObject::connect(&m_dlg, &CSpreadpaneDlg::BrowsersCreated, &m_dlg, [this] { m_fCreated = Milliseconds(m_timer); });
+        QObject::connect(&m_dlg, &CSpreadpaneDlg::BrowsersCreated, &m_dlg,
+                         [this] { m_fCreated = Milliseconds(m_timer); });
         QObject::connect(&m_dlg, &CSpreadpaneDlg::Measured, &m_dlg, [this] { ++m_nMeasured; });
         QObject::connect(&m_dlg, &CSpreadpaneDlg::Finished, &m_dlg, [this] { m_bFinished = true; });
         m_timer.start();
@@ -113,7 +114,8 @@ public:
     bool m_bFinished = false;
 };
 
-bool MeasureChain(CCdpBrowserHost& host, int nWindows, std::vector<double>& fromInput, std::vector<double>& fromReport)
+bool MeasureChain(CCdpBrowserHost& host, int nWindows, std::vector<double>& fromInput,
+                  std::vector<double>& fromReport)
 {
     CSession session(host, nWindows, true);
     if (!session.WaitChained())
@@ -134,10 +136,11 @@ bool MeasureChain(CCdpBrowserHost& host, int nWindows, std::vector<double>& from
         for (int k = 0; k < nWindows; ++k) {
             if (k == 1)
                 continue;
-            connections.push_back(QObject::connect(&session.Window(k), &IBrowserWindow::ScrollToDone, &host, [&, k] {
-                if (fReport >= 0 && done[size_t(k)]++ == 0 && ++nAcknowledged == nWindows - 1)
-                    fDone = Milliseconds(timer);
-            }));
+            connections.push_back(
+                QObject::connect(&session.Window(k), &IBrowserWindow::ScrollToDone, &host, [&, k] {
+                    if (fReport >= 0 && done[size_t(k)]++ == 0 && ++nAcknowledged == nWindows - 1)
+                        fDone = Milliseconds(timer);
+                }));
         }
         timer.start();
         Send(host, source, QStringLiteral("Input.dispatchMouseEvent"),
@@ -175,7 +178,8 @@ bool MeasureCycles(CCdpBrowserHost& host, const CFixtureServer& server, CFigures
         if (!session.WaitChained())
             return false;
         for (int i = 0; i < kCycleRuns; ++i) {
-            const QString strUrl = server.Url(QStringLiteral("long.html?run=%1%2").arg(bServed).arg(i)).toString();
+            const QString strUrl =
+                server.Url(QStringLiteral("long.html?run=%1%2").arg(bServed).arg(i)).toString();
             QElapsedTimer timer;
             timer.start();
             double fIntercepted = -1;
@@ -191,12 +195,14 @@ bool MeasureCycles(CCdpBrowserHost& host, const CFixtureServer& server, CFigures
                                                            fIntercepted = Milliseconds(timer);
                                                    }));
             for (int k = 0; k < 4; ++k) {
-                connections.push_back(QObject::connect(&session.Window(k), &IBrowserWindow::NavigateComplete, &host,
-                                                       [&](const CFrame& frame, const QString& strAt) {
-                                                           if (frame.m_bTop && strAt == strUrl && ++nCommitted == 4)
+                connections.push_back(QObject::connect(&session.Window(k), &IBrowserWindow::NavigateComplete,
+                                                       &host, [&](const CFrame& frame, const QString& strAt) {
+                                                           if (frame.m_bTop && strAt == strUrl &&
+                                                               ++nCommitted == 4)
                                                                fAllCommitted = Milliseconds(timer);
                                                        }));
-                connections.push_back(QObject::connect(&session.Window(k), &IBrowserWindow::DocumentComplete, &host,
+                connections.push_back(QObject::connect(&session.Window(k), &IBrowserWindow::DocumentComplete,
+                                                       &host,
                                                        [&, k](const CFrame& frame, const QString& strAt) {
                                                            if (!frame.m_bTop || strAt != strUrl)
                                                                return;
@@ -208,8 +214,10 @@ bool MeasureCycles(CCdpBrowserHost& host, const CFixtureServer& server, CFigures
             }
             // A script of the page in window 2 navigates it: intercepted and sent to all windows.
             Send(host, session.Window(1), QStringLiteral("Runtime.evaluate"),
-                 {{QStringLiteral("expression"), QStringLiteral("location.href = %1").arg(QLatin1Char('"') + strUrl + QLatin1Char('"'))}});
-            const bool bDone = WaitFor([&] { return fLastComplete >= 0 && session.m_nMeasured >= i + 2; }, 30000);
+                 {{QStringLiteral("expression"),
+                   QStringLiteral("location.href = %1").arg(QLatin1Char('"') + strUrl + QLatin1Char('"'))}});
+            const bool bDone =
+                WaitFor([&] { return fLastComplete >= 0 && session.m_nMeasured >= i + 2; }, 30000);
             for (const QMetaObject::Connection& connection : connections)
                 QObject::disconnect(connection);
             if (!bDone || fIntercepted < 0)
@@ -228,8 +236,8 @@ bool Measure(CCdpBrowserHost& host, const CFixtureServer& server, CFigures& figu
     if (!WaitFor([&] { return host.IsConnected(); }, 30000))
         return false;
     std::shared_ptr<CCdpBrowserWindow> pWindow;
-    const QMetaObject::Connection opened =
-        QObject::connect(&host, &IBrowserHost::WindowOpened, &host, [&](const CWindowRef& pOpened, CCreateRequestId nId) {
+    const QMetaObject::Connection opened = QObject::connect(
+        &host, &IBrowserHost::WindowOpened, &host, [&](const CWindowRef& pOpened, CCreateRequestId nId) {
             if (nId != 0)
                 pWindow = std::static_pointer_cast<CCdpBrowserWindow>(pOpened);
         });
@@ -242,8 +250,8 @@ bool Measure(CCdpBrowserHost& host, const CFixtureServer& server, CFigures& figu
         bool bAnswered = false;
         QElapsedTimer timer;
         timer.start();
-        Send(host, *pWindow, QStringLiteral("Runtime.evaluate"), {{QStringLiteral("expression"), QStringLiteral("1")}},
-             [&] {
+        Send(host, *pWindow, QStringLiteral("Runtime.evaluate"),
+             {{QStringLiteral("expression"), QStringLiteral("1")}}, [&] {
                  figures.m_evaluate.push_back(Milliseconds(timer));
                  bAnswered = true;
              });
@@ -270,7 +278,8 @@ int main(int argc, char** argv)
 
     CFixtureServer server(CFixtureServer::SiteFolder());
     if (!server.Start()) {
-        std::fprintf(stderr, "bench: cannot start the fixture server: %s\n", qPrintable(server.ErrorString()));
+        std::fprintf(stderr, "bench: cannot start the fixture server: %s\n",
+                     qPrintable(server.ErrorString()));
         return 1;
     }
     // Every window goes home to a long page.
@@ -311,8 +320,10 @@ int main(int argc, char** argv)
     print(QStringLiteral("Runtime.evaluate round trip"), figures.m_evaluate);
     const int nCounts[] = {2, 4, 8};
     for (size_t i = 0; i < figures.m_chainFromInput.size(); ++i) {
-        print(QStringLiteral("wheel → others' ScrollTo done, N = %1").arg(nCounts[i]), figures.m_chainFromInput[i]);
-        print(QStringLiteral("report → others' ScrollTo done, N = %1").arg(nCounts[i]), figures.m_chainFromReport[i]);
+        print(QStringLiteral("wheel → others' ScrollTo done, N = %1").arg(nCounts[i]),
+              figures.m_chainFromInput[i]);
+        print(QStringLiteral("report → others' ScrollTo done, N = %1").arg(nCounts[i]),
+              figures.m_chainFromReport[i]);
     }
     print(QStringLiteral("start → 4 windows opened, placed, titled"), figures.m_start);
     print(QStringLiteral("intercepted → 4 windows committed (CacheSlaves 0)"), figures.m_navigating);

@@ -85,7 +85,8 @@ QPoint CDisplayLayout::GetWindowPos(int i) const
         int nStep = m_nWidth;
         // Windows wider than their share overlap evenly, the last ending at the right edge.
         if (m_nWidth * display.m_nWindows > rcWork.width())
-            nStep = display.m_nWindows > 1 ? std::max(0, rcWork.width() - m_nWidth) / (display.m_nWindows - 1) : 0;
+            nStep = display.m_nWindows > 1 ? std::max(0, rcWork.width() - m_nWidth) / (display.m_nWindows - 1)
+                                           : 0;
         return {rcWork.left() + nOnDisplay * nStep, rcWork.top()};
     }
     return {};

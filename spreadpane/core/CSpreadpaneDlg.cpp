@@ -83,7 +83,8 @@ void CSpreadpaneDlg::OnInitDialog(const QList<CDisplayInfo>& displays, const CSp
     if (m_eState != EState::Idle)
         return;
     m_settings = settings;
-    m_settings.m_nInitialBrowsers = std::clamp(m_settings.m_nInitialBrowsers, 1, CSpreadpaneSettings::kMaxBrowsers);
+    m_settings.m_nInitialBrowsers =
+        std::clamp(m_settings.m_nInitialBrowsers, 1, CSpreadpaneSettings::kMaxBrowsers);
     m_nLanguage = CSettingsStore::ReadLanguage();
     m_nLangOffset = Twinora::LanguageOffset(EProgram::Spreadpane, m_nLanguage);
     m_bFirstDocComplete = true;
@@ -108,8 +109,8 @@ void CSpreadpaneDlg::CreateBrowsers()
         // navigation, so that every one of them is seen from its start.
         Browser::CCreateWindow request(QStringLiteral("about:blank"));
         if (m_settings.m_bPlaceWindows && m_layout.CanPlace())
-            request.m_bounds = QRect(m_layout.GetWindowPos(i),
-                                     QSize(m_layout.GetWindowWidth(), m_layout.GetWindowHeight()));
+            request.m_bounds =
+                QRect(m_layout.GetWindowPos(i), QSize(m_layout.GetWindowWidth(), m_layout.GetWindowHeight()));
         request.m_bBars = i == 0;
         request.m_bResizable = !m_settings.m_bLockResize;
         request.m_strCaption = CIEEventSink::CaptionFor(i);
@@ -126,9 +127,10 @@ void CSpreadpaneDlg::CreateBrowsers()
 
 void CSpreadpaneDlg::OnWindowOpened(const CWindowRef& pWindow, Browser::CCreateRequestId nRequest)
 {
-    CBInfo* pInfo = m_creating.take(nRequest);
-    if (pInfo == nullptr || !pWindow)
+    if (!m_creating.contains(nRequest) || !pWindow)
         return;
+    CBInfo* pInfo = m_creating.take(nRequest);
+    // Asked for before the program ended: it is not kept.
     if (m_eState != EState::Starting) {
         pWindow->Quit();
         return;
@@ -164,8 +166,9 @@ void CSpreadpaneDlg::FinishCreation()
     m_browsers.erase(itEnd, m_browsers.end());
     if (m_browsers.empty()) {
         m_createErrors.removeAll(QString());
-        const QString strError = m_createErrors.isEmpty() ? QStringLiteral("No browser window could be opened.")
-                                                          : m_createErrors.first();
+        const QString strError = m_createErrors.isEmpty()
+                                     ? QStringLiteral("No browser window could be opened.")
+                                     : m_createErrors.first();
         qCWarning(lcSpreadpane, "No browser window opened: %s", qUtf8Printable(strError));
         m_eState = EState::Finished;
         QMetaObject::invokeMethod(
@@ -355,10 +358,12 @@ void CSpreadpaneDlg::NavigateBrowsers(int nFirst, int nLast)
             info.m_bServed = bServed;
             pWindow->ServeFrom(bServed ? pMaster : nullptr);
         }
-        const bool bSent = m_bHistoryStep ? pWindow->GoHistory(m_nHistoryDelta) : pWindow->Navigate(m_navigation);
+        const bool bSent =
+            m_bHistoryStep ? pWindow->GoHistory(m_nHistoryDelta) : pWindow->Navigate(m_navigation);
         if (!bSent)
-            NavigationFailed(info, m_host.IsConnected() ? QStringLiteral("The browser window could not be navigated.")
-                                                        : m_host.errorString());
+            NavigationFailed(info, m_host.IsConnected()
+                                       ? QStringLiteral("The browser window could not be navigated.")
+                                       : m_host.errorString());
     }
 }
 
@@ -366,8 +371,8 @@ void CSpreadpaneDlg::NavigationFailed(CBInfo& info, const QString& strError)
 {
     if (info.m_bDocComplete)
         return;
-    qCWarning(lcSpreadpane, "CSpreadpaneDlg::NavigateBrowsers - Browser %d failed to navigate: %s", info.m_nIndex,
-              qUtf8Printable(strError));
+    qCWarning(lcSpreadpane, "CSpreadpaneDlg::NavigateBrowsers - Browser %d failed to navigate: %s",
+              info.m_nIndex, qUtf8Printable(strError));
     info.m_bDocComplete = true;
     if (!m_bCycleErrorShown) {
         m_bCycleErrorShown = true;
@@ -456,8 +461,8 @@ void CSpreadpaneDlg::OnCompletionTimer(CBInfo& info)
 {
     const QString strPending = std::exchange(info.m_strPendingDisp, QString());
     // Only for the navigation it was started for, and only while its frame is still the first.
-    if (m_eState != EState::Running || info.m_nPendingNavigation != info.m_nNavigation || info.m_bDocComplete ||
-        strPending.isEmpty() || strPending != info.Sink()->FirstDisp())
+    if (m_eState != EState::Running || info.m_nPendingNavigation != info.m_nNavigation ||
+        info.m_bDocComplete || strPending.isEmpty() || strPending != info.Sink()->FirstDisp())
         return;
     CFrame frame;
     frame.m_strId = strPending;
@@ -472,10 +477,11 @@ void CSpreadpaneDlg::TryMeasure()
     if (m_browsers.empty())
         return;
     // The pages say their visible height just after they load; wait for it a little.
-    const bool bKnown = std::all_of(m_browsers.cbegin(), m_browsers.cend(), [](const std::unique_ptr<CBInfo>& pInfo) {
-        return !pInfo->HasDocument() || !pInfo->Browser() ||
-               pInfo->Browser()->Metrics(CFrame::kTopDocument).m_nClientHeight > 0;
-    });
+    const bool bKnown =
+        std::all_of(m_browsers.cbegin(), m_browsers.cend(), [](const std::unique_ptr<CBInfo>& pInfo) {
+            return !pInfo->HasDocument() || !pInfo->Browser() ||
+                   pInfo->Browser()->Metrics(CFrame::kTopDocument).m_nClientHeight > 0;
+        });
     if (!bKnown) {
         m_bMeasurePending = true;
         if (!m_measureTimer.isActive())
@@ -523,7 +529,8 @@ QList<CInfo*> CSpreadpaneDlg::Peers(const CInfo& source) const
     for (const auto& pInfo : m_browsers) {
         if (source.m_nType == 0) {
             peers.append(pInfo.get());
-        } else if (CFInfo* pFrame = pInfo->GetFrame(source.m_nIndex); pFrame != nullptr && pFrame->HasDocument()) {
+        } else if (CFInfo* pFrame = pInfo->GetFrame(source.m_nIndex);
+                   pFrame != nullptr && pFrame->HasDocument()) {
             // A frame missing in some windows is chained over those that have it.
             peers.append(pFrame);
         }
@@ -627,9 +634,10 @@ void CSpreadpaneDlg::ProcessQuits()
 
 void CSpreadpaneDlg::OnBrowserQuit(const QString& strWindowId)
 {
-    const auto it = std::find_if(m_browsers.begin(), m_browsers.end(), [&](const std::unique_ptr<CBInfo>& pInfo) {
-        return !strWindowId.isEmpty() && pInfo->WindowId() == strWindowId;
-    });
+    const auto it =
+        std::find_if(m_browsers.begin(), m_browsers.end(), [&](const std::unique_ptr<CBInfo>& pInfo) {
+            return !strWindowId.isEmpty() && pInfo->WindowId() == strWindowId;
+        });
     if (it == m_browsers.end())
         return;
     if (!m_host.IsConnected()) {
@@ -710,8 +718,7 @@ void CSpreadpaneDlg::Shutdown(bool bAttended)
         pInfo->m_completionTimer.stop();
     }
     qCDebug(lcSpreadpane, "Shutting down browsers.");
-    // Windows still being created are let go when they open.
-    m_creating.clear();
+    // Windows still being created are quit when they open (m_creating is kept for that).
     for (const auto& pInfo : m_browsers) {
         const CWindowRef& pWindow = pInfo->Browser();
         if (!pWindow || !pWindow->IsOpen())
@@ -730,7 +737,8 @@ void CSpreadpaneDlg::Shutdown(bool bAttended)
 
 void CSpreadpaneDlg::CheckShutdownDone()
 {
-    if (std::none_of(m_closing.cbegin(), m_closing.cend(), [](const CWindowRef& pWindow) { return pWindow->IsOpen(); }))
+    if (std::none_of(m_closing.cbegin(), m_closing.cend(),
+                     [](const CWindowRef& pWindow) { return pWindow->IsOpen(); }))
         FinishShutdown();
 }
 

@@ -24,7 +24,8 @@ public:
     static constexpr int kCloseAll = 6;
     static constexpr int kCloseOne = 7;
 
-    CCloseChoiceDlg(const QPoint& ptCentre, const CStringTable& texts, int nLangOffset, QWidget* pParent = nullptr);
+    CCloseChoiceDlg(const QPoint& ptCentre, const CStringTable& texts, int nLangOffset,
+                    QWidget* pParent = nullptr);
 
     // The check box as it was when a button ended the prompt; false when it was closed otherwise.
     bool m_bDontShowAgain = false;

@@ -11,7 +11,8 @@
 
 namespace Twinora::Spreadpane {
 
-CExitNoticeDlg::CExitNoticeDlg(const QPoint& ptCentre, const CStringTable& texts, int nLangOffset, QWidget* pParent)
+CExitNoticeDlg::CExitNoticeDlg(const QPoint& ptCentre, const CStringTable& texts, int nLangOffset,
+                               QWidget* pParent)
     : QDialog(pParent), m_ptCentre(ptCentre)
 {
     setWindowTitle(texts.LoadString(2005 + nLangOffset));

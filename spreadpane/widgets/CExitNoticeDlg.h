@@ -18,7 +18,8 @@ class CExitNoticeDlg final : public QDialog
     Q_DISABLE_COPY_MOVE(CExitNoticeDlg)
 
 public:
-    CExitNoticeDlg(const QPoint& ptCentre, const CStringTable& texts, int nLangOffset, QWidget* pParent = nullptr);
+    CExitNoticeDlg(const QPoint& ptCentre, const CStringTable& texts, int nLangOffset,
+                   QWidget* pParent = nullptr);
 
     bool DontShowAgain() const;
 

@@ -54,10 +54,10 @@ void TestSpreadpaneArithmetic::layout_data()
     // The later one in the desktop's order is last in the width order: it takes the extra window.
     const CDisplayInfo left = Display(0, 0, 1000, 800);
     const CDisplayInfo right = Display(1000, 0, 1000, 800);
-    QTest::newRow("two equal, odd N") << QList{left, right} << 3 << 0 << 500 << 800
-                                      << QList<QPoint>{{0, 0}, {1000, 0}, {1500, 0}};
-    QTest::newRow("fewer windows than displays") << QList{left, right} << 1 << 0 << 1000 << 800
-                                                 << QList<QPoint>{{1000, 0}};
+    QTest::newRow("two equal, odd N")
+        << QList{left, right} << 3 << 0 << 500 << 800 << QList<QPoint>{{0, 0}, {1000, 0}, {1500, 0}};
+    QTest::newRow("fewer windows than displays")
+        << QList{left, right} << 1 << 0 << 1000 << 800 << QList<QPoint>{{1000, 0}};
     // Stacked: the same left edge; the one later in the desktop's order is filled first.
     QTest::newRow("same left edge") << QList{left, Display(0, 800, 1000, 600)} << 2 << 0 << 1000 << 600
                                     << QList<QPoint>{{0, 800}, {0, 0}};
@@ -70,8 +70,8 @@ void TestSpreadpaneArithmetic::layout_data()
     QTest::newRow("no display") << QList<CDisplayInfo>{} << 3 << 0 << 0 << 0 << QList<QPoint>{};
     // Narrower than the browser makes them: as wide as it does, overlapping evenly, the last
     // one ending at the right edge.
-    QTest::newRow("below the minimum width") << QList{left} << 4 << 400 << 400 << 800
-                                             << QList<QPoint>{{0, 0}, {200, 0}, {400, 0}, {600, 0}};
+    QTest::newRow("below the minimum width")
+        << QList{left} << 4 << 400 << 400 << 800 << QList<QPoint>{{0, 0}, {200, 0}, {400, 0}, {600, 0}};
     CDisplayInfo covered = Display(0, 0, 1000, 800);
     covered.m_rcWork = QRect();
     QTest::newRow("empty work area") << QList{covered, Display(1000, 0, 800, 600)} << 2 << 0 << 400 << 600
@@ -125,24 +125,28 @@ void TestSpreadpaneArithmetic::scrollTargets_data()
 
     const QList<int> two{600, 600};
     const QList<int> three{600, 600, 600};
-    QTest::newRow("worked, window 0") << two << 0 << 100 << 3000 << 30 << 0 << int(kZoneMiddle) << QList{100, 670};
-    QTest::newRow("worked, window 1, elastic") << two << 1 << 500 << 3000 << 30 << 0 << int(kZoneTop) << QList{0, 500};
-    QTest::newRow("worked, window 1, fixed") << two << 1 << 500 << 3000 << 30 << 1 << int(kZoneTop) << QList{0, 570};
+    QTest::newRow("worked, window 0")
+        << two << 0 << 100 << 3000 << 30 << 0 << int(kZoneMiddle) << QList{100, 670};
+    QTest::newRow("worked, window 1, elastic")
+        << two << 1 << 500 << 3000 << 30 << 0 << int(kZoneTop) << QList{0, 500};
+    QTest::newRow("worked, window 1, fixed")
+        << two << 1 << 500 << 3000 << 30 << 1 << int(kZoneTop) << QList{0, 570};
     // Top zone below o - (w + 1) V = 540; at 540 the chain asks window 0 for -30.
     QTest::newRow("top border - 1") << two << 1 << 539 << 3000 << 30 << 1 << int(kZoneTop) << QList{0, 570};
     QTest::newRow("top border") << two << 1 << 540 << 3000 << 30 << 1 << int(kZoneMiddle) << QList{-30, 540};
     // Bottom zone once s + R - (N - w - 1) V exceeds S: past 1830.
-    QTest::newRow("bottom border") << two << 0 << 1830 << 3000 << 30 << 0 << int(kZoneMiddle) << QList{1830, 2400};
+    QTest::newRow("bottom border") << two << 0 << 1830 << 3000 << 30 << 0 << int(kZoneMiddle)
+                                   << QList{1830, 2400};
     QTest::newRow("bottom border + 1, elastic")
         << two << 0 << 1831 << 3000 << 30 << 0 << int(kZoneBottom) << QList{1831, 2400};
     QTest::newRow("bottom border + 1, fixed")
         << two << 0 << 1831 << 3000 << 30 << 1 << int(kZoneBottom) << QList{1830, 2400};
     QTest::newRow("middle, fixed") << three << 1 << 1000 << 3000 << 30 << 1 << int(kZoneMiddle)
                                    << QList{430, 1000, 1570};
-    QTest::newRow("top, elastic, spread") << three << 2 << 900 << 3000 << 30 << 0 << int(kZoneTop)
-                                          << QList{0, 450, 900};
-    QTest::newRow("top, fixed, hangs") << three << 2 << 900 << 3000 << 30 << 1 << int(kZoneTop)
-                                       << QList{0, 570, 1140};
+    QTest::newRow("top, elastic, spread")
+        << three << 2 << 900 << 3000 << 30 << 0 << int(kZoneTop) << QList{0, 450, 900};
+    QTest::newRow("top, fixed, hangs")
+        << three << 2 << 900 << 3000 << 30 << 1 << int(kZoneTop) << QList{0, 570, 1140};
     QTest::newRow("bottom, elastic, spread") << QList{500, 500, 500, 500} << 1 << 1600 << 3000 << 0 << 0
                                              << int(kZoneBottom) << QList{1100, 1600, 2050, 2500};
     QTest::newRow("bottom, fixed, stands") << QList{500, 500, 500, 500} << 1 << 1600 << 3000 << 0 << 1
@@ -151,14 +155,17 @@ void TestSpreadpaneArithmetic::scrollTargets_data()
     // the windows before it move, and nothing divides by zero.
     QTest::newRow("last window, elastic bottom")
         << three << 2 << 1450 << 2000 << 30 << 0 << int(kZoneBottom) << QList{310, 880, 1450};
-    QTest::newRow("short page, elastic") << two << 0 << 0 << 900 << 30 << 0 << int(kZoneBottom) << QList{0, 300};
-    QTest::newRow("short page, fixed") << two << 0 << 0 << 900 << 30 << 1 << int(kZoneBottom) << QList{-270, 300};
+    QTest::newRow("short page, elastic")
+        << two << 0 << 0 << 900 << 30 << 0 << int(kZoneBottom) << QList{0, 300};
+    QTest::newRow("short page, fixed")
+        << two << 0 << 0 << 900 << 30 << 1 << int(kZoneBottom) << QList{-270, 300};
     QTest::newRow("no overlap") << two << 0 << 100 << 3000 << 0 << 0 << int(kZoneMiddle) << QList{100, 700};
-    QTest::newRow("one window") << QList{600} << 0 << 250 << 3000 << 30 << 0 << int(kZoneMiddle) << QList{250};
-    QTest::newRow("unequal heights") << QList{500, 700, 600} << 1 << 800 << 5000 << 20 << 0 << int(kZoneMiddle)
-                                     << QList{320, 800, 1480};
-    QTest::newRow("unknown style is elastic") << two << 1 << 500 << 3000 << 30 << 7 << int(kZoneTop)
-                                              << QList{0, 500};
+    QTest::newRow("one window") << QList{600} << 0 << 250 << 3000 << 30 << 0 << int(kZoneMiddle)
+                                << QList{250};
+    QTest::newRow("unequal heights") << QList{500, 700, 600} << 1 << 800 << 5000 << 20 << 0
+                                     << int(kZoneMiddle) << QList{320, 800, 1480};
+    QTest::newRow("unknown style is elastic")
+        << two << 1 << 500 << 3000 << 30 << 7 << int(kZoneTop) << QList{0, 500};
 }
 
 void TestSpreadpaneArithmetic::scrollTargets()

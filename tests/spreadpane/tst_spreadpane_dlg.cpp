@@ -83,6 +83,7 @@ private Q_SLOTS:
     void exitNotice();
     void browserGoneEndsWithoutPrompts();
     void noWindowAtAll();
+    void endedWhileStarting();
     void windowsThatOpenedGoOn();
     void noDisplay();
     void displaysChanged();
@@ -127,7 +128,8 @@ void TestSpreadpaneDlg::cleanup()
     m_pHost.reset();
 }
 
-void TestSpreadpaneDlg::Start(const CSpreadpaneSettings& settings, const QList<CDisplayInfo>& displays, bool bHome)
+void TestSpreadpaneDlg::Start(const CSpreadpaneSettings& settings, const QList<CDisplayInfo>& displays,
+                              bool bHome)
 {
     QSignalSpy created(m_pDlg.get(), &CSpreadpaneDlg::BrowsersCreated);
     m_pDlg->OnInitDialog(displays, settings);
@@ -188,8 +190,10 @@ void TestSpreadpaneDlg::startUp()
     QCOMPARE(Matching(m_windows[0], QStringLiteral("RecordResponses")).size(), 1);
     // Measured and chained from the master at the top of the page.
     QCOMPARE(Matching(m_windows[0], QStringLiteral("ScrollTo")), QStringList());
-    QCOMPARE(Matching(m_windows[1], QStringLiteral("ScrollTo")), QStringList{QStringLiteral("ScrollTo -1 0,570")});
-    QCOMPARE(Matching(m_windows[2], QStringLiteral("ScrollTo")), QStringList{QStringLiteral("ScrollTo -1 0,1140")});
+    QCOMPARE(Matching(m_windows[1], QStringLiteral("ScrollTo")),
+             QStringList{QStringLiteral("ScrollTo -1 0,570")});
+    QCOMPARE(Matching(m_windows[2], QStringLiteral("ScrollTo")),
+             QStringList{QStringLiteral("ScrollTo -1 0,1140")});
     QCOMPARE(m_pDlg->BrowserInfo(2)->GetPosition(kPosOffset), 1200);
     QCOMPARE(m_pDlg->BrowserInfo(1)->GetPosition(kPosRemaining), 1200);
     End();
@@ -215,7 +219,8 @@ void TestSpreadpaneDlg::servedCycle()
     const QString strB = QStringLiteral("http://site/b");
     // A link in follower 2: cancelled there, the master goes first.
     QVERIFY(!m_windows[2]->RaiseBeforeNavigate(m_windows[2]->TopFrame(), strB));
-    QCOMPARE(Matching(m_windows[0], QStringLiteral("Navigate")), QStringList{QStringLiteral("Navigate ") + strB});
+    QCOMPARE(Matching(m_windows[0], QStringLiteral("Navigate")),
+             QStringList{QStringLiteral("Navigate ") + strB});
     QVERIFY(Matching(m_windows[1], QStringLiteral("Navigate")).isEmpty());
     QVERIFY(Matching(m_windows[2], QStringLiteral("Navigate")).isEmpty());
     // While the master loads, a follower's link is its own.
@@ -225,7 +230,8 @@ void TestSpreadpaneDlg::servedCycle()
     for (int i : {1, 2}) {
         QCOMPARE(Matching(m_windows[i], QStringLiteral("ServeFrom")),
                  QStringList{QStringLiteral("ServeFrom ") + m_windows[0]->Id()});
-        QCOMPARE(Matching(m_windows[i], QStringLiteral("Navigate")), QStringList{QStringLiteral("Navigate ") + strB});
+        QCOMPARE(Matching(m_windows[i], QStringLiteral("Navigate")),
+                 QStringList{QStringLiteral("Navigate ") + strB});
     }
     QCOMPARE(m_pMeasured->count(), 1);
     Load(m_windows[1], strB);
@@ -243,7 +249,8 @@ void TestSpreadpaneDlg::unservedCycle()
     const QString strB = QStringLiteral("http://site/b");
     QVERIFY(!m_windows[1]->RaiseBeforeNavigate(m_windows[1]->TopFrame(), strB));
     for (const FakeWindow& pWindow : std::as_const(m_windows)) {
-        QCOMPARE(Matching(pWindow, QStringLiteral("Navigate")), QStringList{QStringLiteral("Navigate ") + strB});
+        QCOMPARE(Matching(pWindow, QStringLiteral("Navigate")),
+                 QStringList{QStringLiteral("Navigate ") + strB});
         QVERIFY(Matching(pWindow, QStringLiteral("ServeFrom")).isEmpty());
     }
     for (const FakeWindow& pWindow : std::as_const(m_windows))
@@ -281,7 +288,8 @@ void TestSpreadpaneDlg::postReachesTheServerOnce()
     ClearCommands();
     QVERIFY(!m_windows[0]->RaiseBeforeNavigate(m_windows[0]->TopFrame(), QStringLiteral("http://site/c")));
     for (int i : {1, 2}) {
-        QCOMPARE(Matching(m_windows[i], QStringLiteral("ServeFrom")), QStringList{QStringLiteral("ServeFrom -")});
+        QCOMPARE(Matching(m_windows[i], QStringLiteral("ServeFrom")),
+                 QStringList{QStringLiteral("ServeFrom -")});
         QCOMPARE(Matching(m_windows[i], QStringLiteral("Navigate")).size(), 1);
     }
     End();
@@ -298,7 +306,8 @@ void TestSpreadpaneDlg::historyStepStaysOne()
         Load(pWindow, strB);
     ClearCommands();
     // Back in follower 1: a history step in every window, no new entry anywhere.
-    QVERIFY(!m_windows[1]->RaiseBeforeNavigate(m_windows[1]->TopFrame(), kHome, ENavigationCause::BackForward));
+    QVERIFY(
+        !m_windows[1]->RaiseBeforeNavigate(m_windows[1]->TopFrame(), kHome, ENavigationCause::BackForward));
     for (const FakeWindow& pWindow : std::as_const(m_windows)) {
         QCOMPARE(Matching(pWindow, QStringLiteral("GoHistory")), QStringList{QStringLiteral("GoHistory -1")});
         QVERIFY(Matching(pWindow, QStringLiteral("Navigate")).isEmpty());
@@ -309,7 +318,8 @@ void TestSpreadpaneDlg::historyStepStaysOne()
     }
     // And forward again.
     ClearCommands();
-    QVERIFY(!m_windows[2]->RaiseBeforeNavigate(m_windows[2]->TopFrame(), strB, ENavigationCause::BackForward));
+    QVERIFY(
+        !m_windows[2]->RaiseBeforeNavigate(m_windows[2]->TopFrame(), strB, ENavigationCause::BackForward));
     for (const FakeWindow& pWindow : std::as_const(m_windows))
         QCOMPARE(Matching(pWindow, QStringLiteral("GoHistory")), QStringList{QStringLiteral("GoHistory 1")});
     End();
@@ -346,8 +356,10 @@ void TestSpreadpaneDlg::scrollChain()
     Start(TestSettings());
     ClearCommands();
     m_windows[1]->RaiseScroll(CFrame::kTopDocument, 0, 1000);
-    QCOMPARE(Matching(m_windows[0], QStringLiteral("ScrollTo")), QStringList{QStringLiteral("ScrollTo -1 0,430")});
-    QCOMPARE(Matching(m_windows[2], QStringLiteral("ScrollTo")), QStringList{QStringLiteral("ScrollTo -1 0,1570")});
+    QCOMPARE(Matching(m_windows[0], QStringLiteral("ScrollTo")),
+             QStringList{QStringLiteral("ScrollTo -1 0,430")});
+    QCOMPARE(Matching(m_windows[2], QStringLiteral("ScrollTo")),
+             QStringList{QStringLiteral("ScrollTo -1 0,1570")});
     // The program's own scrolls came back marked and went no further.
     QVERIFY(Matching(m_windows[1], QStringLiteral("ScrollTo")).isEmpty());
     // The horizontal position goes with it.
@@ -363,13 +375,17 @@ void TestSpreadpaneDlg::scrollToTheSamePlaceLosesNothing()
     ClearCommands();
     // The master is already at the top, where the chain wants it: it does not move.
     m_windows[1]->RaiseScroll(CFrame::kTopDocument, 0, 100);
-    QCOMPARE(Matching(m_windows[0], QStringLiteral("ScrollTo")), QStringList{QStringLiteral("ScrollTo -1 0,0")});
-    QCOMPARE(Matching(m_windows[2], QStringLiteral("ScrollTo")), QStringList{QStringLiteral("ScrollTo -1 0,670")});
+    QCOMPARE(Matching(m_windows[0], QStringLiteral("ScrollTo")),
+             QStringList{QStringLiteral("ScrollTo -1 0,0")});
+    QCOMPARE(Matching(m_windows[2], QStringLiteral("ScrollTo")),
+             QStringList{QStringLiteral("ScrollTo -1 0,670")});
     ClearCommands();
     // The user's next scroll in the master still re-aligns the others.
     m_windows[0]->RaiseScroll(CFrame::kTopDocument, 0, 200);
-    QCOMPARE(Matching(m_windows[1], QStringLiteral("ScrollTo")), QStringList{QStringLiteral("ScrollTo -1 0,770")});
-    QCOMPARE(Matching(m_windows[2], QStringLiteral("ScrollTo")), QStringList{QStringLiteral("ScrollTo -1 0,1340")});
+    QCOMPARE(Matching(m_windows[1], QStringLiteral("ScrollTo")),
+             QStringList{QStringLiteral("ScrollTo -1 0,770")});
+    QCOMPARE(Matching(m_windows[2], QStringLiteral("ScrollTo")),
+             QStringList{QStringLiteral("ScrollTo -1 0,1340")});
     End();
 }
 
@@ -409,7 +425,8 @@ void TestSpreadpaneDlg::missingFrame()
     ClearCommands();
     m_windows[2]->RaiseScroll(0, 0, 500);
     // Frame 0 is chained over the two windows that have it; the pages stay where they are.
-    QCOMPARE(Matching(m_windows[0], QStringLiteral("ScrollTo")), QStringList{QStringLiteral("ScrollTo 0 0,230")});
+    QCOMPARE(Matching(m_windows[0], QStringLiteral("ScrollTo")),
+             QStringList{QStringLiteral("ScrollTo 0 0,230")});
     QVERIFY(Matching(m_windows[1], QStringLiteral("ScrollTo")).isEmpty());
     QVERIFY(Matching(m_windows[2], QStringLiteral("ScrollTo")).isEmpty());
     End();
@@ -465,7 +482,8 @@ void TestSpreadpaneDlg::failedMasterNavigationEndsTheCycle()
     Start(TestSettings());
     QVERIFY(!m_windows[1]->RaiseBeforeNavigate(m_windows[1]->TopFrame(), QStringLiteral("http://site/b")));
     QVERIFY(!m_pDlg->AllDocumentsComplete());
-    Q_EMIT m_windows[0]->CommandFailed(QStringLiteral("Navigate"), QStringLiteral("net::ERR_NAME_NOT_RESOLVED"));
+    Q_EMIT m_windows[0]->CommandFailed(QStringLiteral("Navigate"),
+                                       QStringLiteral("net::ERR_NAME_NOT_RESOLVED"));
     // The followers waited for the master: the cycle ends with it.
     QVERIFY(m_pDlg->AllDocumentsComplete());
     Q_EMIT m_windows[1]->CommandFailed(QStringLiteral("Navigate"), QStringLiteral("another"));
@@ -596,6 +614,18 @@ void TestSpreadpaneDlg::noWindowAtAll()
     QTRY_COMPARE(m_pFinished->count(), 1);
     QCOMPARE(m_pFinished->first().first().toInt(), 1);
     QCOMPARE(m_pPrompts->m_errors, QStringList{QStringLiteral("No browser is installed.")});
+}
+
+void TestSpreadpaneDlg::endedWhileStarting()
+{
+    m_pDlg->OnInitDialog(kTwoDisplays, TestSettings());
+    // A SIGTERM before the browser has reported any window: those that open are quit.
+    m_pDlg->EndUnattended();
+    QTRY_COMPARE(m_pFinished->count(), 1);
+    QTRY_COMPARE(m_pHost->Windows().size(), 3);
+    const QList<CWindowRef> windows = m_pHost->Windows();
+    for (const CWindowRef& pWindow : windows)
+        QCOMPARE(Matching(m_pHost->FakeWindow(pWindow->Id()), QStringLiteral("Quit")).size(), 1);
 }
 
 void TestSpreadpaneDlg::windowsThatOpenedGoOn()

@@ -56,7 +56,8 @@ quint32 FindByTitle(const QString& strStart)
 
 QString XTitle(quint32 nWindow)
 {
-    return RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::number(nWindow)}).trimmed();
+    return RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::number(nWindow)})
+        .trimmed();
 }
 
 } // namespace
@@ -90,7 +91,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY") ||
-            RunTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+            RunTool(QStringLiteral("xprop"),
+                    {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                 .isEmpty())
             QSKIP("No X server with a window manager: run this test inside tests/desktop/twinora-desktop");
         qRegisterMetaType<CWindowRef>();
@@ -110,7 +112,8 @@ private Q_SLOTS:
             return pNew;
         });
         QSignalSpy opened(m_pHost.get(), &IBrowserHost::WindowOpened);
-        QVERIFY(m_pHost->CreateWindow({m_server.Url(QStringLiteral("a.html")).toString(), QRect(0, 0, 800, 600)}));
+        QVERIFY(m_pHost->CreateWindow(
+            {m_server.Url(QStringLiteral("a.html")).toString(), QRect(0, 0, 800, 600)}));
         QVERIFY(opened.wait(kTimeoutMs));
         m_nBrowserHost = m_pTransport ? m_pTransport->StartedHostId() : 0;
         const CWindowRef pFirst = opened.first().first().value<CWindowRef>();
@@ -126,7 +129,8 @@ private Q_SLOTS:
         }
         m_pHost.reset();
         const auto pid = static_cast<pid_t>(m_nBrowserHost);
-        if (pid > 0 && ::kill(pid, SIGTERM) == 0 && !QTest::qWaitFor([pid] { return ::kill(pid, 0) != 0; }, 10000))
+        if (pid > 0 && ::kill(pid, SIGTERM) == 0 &&
+            !QTest::qWaitFor([pid] { return ::kill(pid, 0) != 0; }, 10000))
             qWarning("The suite's browser did not end");
     }
 
@@ -143,8 +147,9 @@ private Q_SLOTS:
         QList<quint32> desktopWindows;
         for (int i = 0; i < 3; ++i) {
             quint32 nWindow = 0;
-            QTRY_VERIFY_WITH_TIMEOUT((nWindow = FindByTitle(QStringLiteral("Spreadpane %1 - Spread page").arg(i + 1))) != 0,
-                                     kTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (nWindow = FindByTitle(QStringLiteral("Spreadpane %1 - Spread page").arg(i + 1))) != 0,
+                kTimeoutMs);
             desktopWindows.append(nWindow);
         }
         for (int i = 0; i < 3; ++i)
@@ -173,7 +178,8 @@ private Q_SLOTS:
                                             QString::number(middle.center().y())});
         for (int i = 0; i < 5; ++i)
             RunTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("5")});
-        QTRY_VERIFY_WITH_TIMEOUT(windows[1]->Metrics(CFrame::kTopDocument).m_nScrollTop > nBefore, kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(windows[1]->Metrics(CFrame::kTopDocument).m_nScrollTop > nBefore,
+                                 kTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(chained(), kTimeoutMs);
         QVERIFY(windows[0]->Metrics(CFrame::kTopDocument).m_nScrollTop > 0);
         Screenshot(QStringLiteral("spreadpane-scrolled.png"));
@@ -185,8 +191,8 @@ private Q_SLOTS:
                                             QString::number(last.center().y())});
         RunTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
         for (int i = 0; i < 3; ++i)
-            QTRY_COMPARE_WITH_TIMEOUT(XTitle(desktopWindows[i]), QStringLiteral("Spreadpane %1 - Page B").arg(i + 1),
-                                      kTimeoutMs);
+            QTRY_COMPARE_WITH_TIMEOUT(XTitle(desktopWindows[i]),
+                                      QStringLiteral("Spreadpane %1 - Page B").arg(i + 1), kTimeoutMs);
         QTest::qWait(500);
         QCOMPARE(m_server.RequestsTo(QStringLiteral("/b.html")).size(), 1);
         Screenshot(QStringLiteral("spreadpane-followed.png"));

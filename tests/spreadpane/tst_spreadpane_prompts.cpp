@@ -67,8 +67,10 @@ void TestSpreadpanePrompts::closeChoiceInFrench_data()
     QTest::addColumn<bool>("bChecked");
 
     QTest::newRow("close one") << QStringLiteral("closeOne") << false << CCloseChoiceDlg::kCloseOne << false;
-    QTest::newRow("close one, ticked") << QStringLiteral("closeOne") << true << CCloseChoiceDlg::kCloseOne << true;
-    QTest::newRow("close all, ticked") << QStringLiteral("closeAll") << true << CCloseChoiceDlg::kCloseAll << true;
+    QTest::newRow("close one, ticked")
+        << QStringLiteral("closeOne") << true << CCloseChoiceDlg::kCloseOne << true;
+    QTest::newRow("close all, ticked")
+        << QStringLiteral("closeAll") << true << CCloseChoiceDlg::kCloseAll << true;
     // Closed otherwise, the check box is not read.
     QTest::newRow("escape, ticked") << QString() << true << int(QDialog::Rejected) << false;
 }
@@ -84,17 +86,20 @@ void TestSpreadpanePrompts::closeChoiceInFrench()
     CCloseChoiceDlg dlg(ptCentre, m_texts, kFrench);
     WhenShown(dlg, [&] {
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Quenrow Spreadpane"));
-        QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("question"))->text(),
-                 QStringLiteral("Fermer toutes les fenêtres de navigateur de Spreadpane et quitter Spreadpane ?"));
+        QCOMPARE(
+            dlg.findChild<QLabel*>(QStringLiteral("question"))->text(),
+            QStringLiteral("Fermer toutes les fenêtres de navigateur de Spreadpane et quitter Spreadpane ?"));
         auto* pCloseAll = dlg.findChild<QPushButton*>(QStringLiteral("closeAll"));
         QCOMPARE(pCloseAll->text(), QStringLiteral("Tout fermer"));
         QVERIFY(pCloseAll->isDefault());
-        QCOMPARE(dlg.findChild<QPushButton*>(QStringLiteral("closeOne"))->text(), QStringLiteral("Fermer celle-ci"));
+        QCOMPARE(dlg.findChild<QPushButton*>(QStringLiteral("closeOne"))->text(),
+                 QStringLiteral("Fermer celle-ci"));
         auto* pCheck = dlg.findChild<QCheckBox*>(QStringLiteral("dontShowAgain"));
         QCOMPARE(pCheck->text(), QStringLiteral("Ne plus afficher ce message"));
         // Centred on the prompt point.
         const QRect frame = dlg.frameGeometry();
-        QCOMPARE(frame.topLeft(), QPoint(ptCentre.x() - frame.width() / 2, ptCentre.y() - frame.height() / 2));
+        QCOMPARE(frame.topLeft(),
+                 QPoint(ptCentre.x() - frame.width() / 2, ptCentre.y() - frame.height() / 2));
         pCheck->setChecked(bTick);
         if (strButton.isEmpty())
             QTest::keyClick(&dlg, Qt::Key_Escape);
@@ -111,10 +116,12 @@ void TestSpreadpanePrompts::exitNoticeInFrench()
     CExitNoticeDlg dlg(ptCentre, m_texts, kFrench);
     WhenShown(dlg, [&] {
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Quenrow Spreadpane"));
-        QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("notice"))->text(), QStringLiteral("Quenrow Spreadpane se ferme."));
+        QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("notice"))->text(),
+                 QStringLiteral("Quenrow Spreadpane se ferme."));
         QCOMPARE(dlg.findChild<QPushButton*>(QStringLiteral("ok"))->text(), QStringLiteral("OK"));
         const QRect frame = dlg.frameGeometry();
-        QCOMPARE(frame.topLeft(), QPoint(ptCentre.x() - frame.width() / 2, ptCentre.y() - frame.height() / 2));
+        QCOMPARE(frame.topLeft(),
+                 QPoint(ptCentre.x() - frame.width() / 2, ptCentre.y() - frame.height() / 2));
         dlg.findChild<QCheckBox*>(QStringLiteral("dontShowAgain"))->setChecked(true);
         QTest::keyClick(&dlg, Qt::Key_Return);
     });
@@ -127,8 +134,9 @@ void TestSpreadpanePrompts::everyLanguageHasItsButtons()
     for (const CLanguageInfo& language : AllLanguages()) {
         const int nOffset = LanguageOffset(EProgram::Spreadpane, language);
         for (int nId = 2001; nId <= 2007; ++nId)
-            QVERIFY2(!m_texts.LoadString(nId + nOffset).isEmpty(),
-                     qPrintable(QStringLiteral("%1 in %2").arg(nId).arg(QLatin1StringView(language.m_szCode))));
+            QVERIFY2(
+                !m_texts.LoadString(nId + nOffset).isEmpty(),
+                qPrintable(QStringLiteral("%1 in %2").arg(nId).arg(QLatin1StringView(language.m_szCode))));
     }
 }
 

@@ -113,23 +113,26 @@ void TestSpreadpaneSink::interception_data()
 
     const int link = int(ENavigationCause::Link);
     const QString strB = QStringLiteral("http://site/b");
-    QTest::newRow("link in a completed page") << true << true << -2 << strB << link << true << true << true << true;
+    QTest::newRow("link in a completed page")
+        << true << true << -2 << strB << link << true << true << true << true;
     QTest::newRow("first navigation after the flags were cleared")
         << false << false << -2 << strB << link << true << true << false << false;
-    QTest::newRow("the page itself while it loads") << true << false << -2 << strB << link << true << true << true
-                                                    << true;
-    QTest::newRow("frame of a loading page") << true << false << 0 << strB << link << true << true << false << false;
-    QTest::newRow("frame of a completed page") << true << true << 0 << strB << link << true << true << true << true;
+    QTest::newRow("the page itself while it loads")
+        << true << false << -2 << strB << link << true << true << true << true;
+    QTest::newRow("frame of a loading page")
+        << true << false << 0 << strB << link << true << true << false << false;
+    QTest::newRow("frame of a completed page")
+        << true << true << 0 << strB << link << true << true << true << true;
     QTest::newRow("frame the others cannot name")
         << true << true << -1 << strB << link << true << true << false << false;
-    QTest::newRow("body with a file") << true << true << -2 << strB << int(ENavigationCause::Form) << true << false
-                                      << false << false;
-    QTest::newRow("page to data:") << true << true << -2 << QStringLiteral("data:text/html,x") << link << true << true
-                                   << false << false;
+    QTest::newRow("body with a file")
+        << true << true << -2 << strB << int(ENavigationCause::Form) << true << false << false << false;
+    QTest::newRow("page to data:") << true << true << -2 << QStringLiteral("data:text/html,x") << link << true
+                                   << true << false << false;
     QTest::newRow("page to javascript:") << true << true << -2 << QStringLiteral("javascript:alert(1)")
                                          << int(ENavigationCause::Script) << true << true << false << false;
-    QTest::newRow("page to file:") << true << true << -2 << QStringLiteral("file:///etc/passwd") << link << true
-                                   << true << false << false;
+    QTest::newRow("page to file:") << true << true << -2 << QStringLiteral("file:///etc/passwd") << link
+                                   << true << true << false << false;
     QTest::newRow("typed https") << true << true << -2 << QStringLiteral("https://example.org/")
                                  << int(ENavigationCause::Typed) << true << true << true << true;
     QTest::newRow("not held") << true << true << -2 << strB << link << false << true << false << false;
@@ -164,8 +167,9 @@ void TestSpreadpaneSink::interception()
     // The fake holds everything; a slot connected before the sink's takes the hold away, as
     // from a navigation the browser cannot hold.
     m_pInfo->Unadvise();
-    const auto unheld = connect(m_pWindow.get(), &IBrowserWindow::BeforeNavigate, this,
-                                [bCancellable](CBeforeNavigate& seen) { seen.m_bCancellable = bCancellable; });
+    const auto unheld =
+        connect(m_pWindow.get(), &IBrowserWindow::BeforeNavigate, this,
+                [bCancellable](CBeforeNavigate& seen) { seen.m_bCancellable = bCancellable; });
     m_pInfo->Advise();
     const bool bSeenCancel = !m_pWindow->RaiseBeforeNavigate(event);
     disconnect(unheld);
