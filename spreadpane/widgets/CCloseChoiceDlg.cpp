@@ -6,17 +6,27 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace Twinora::Spreadpane {
 
 void CentrePrompt(QWidget& prompt, const QPoint& ptCentre)
 {
+    const auto centre = [&prompt, ptCentre] {
+        const QSize size = prompt.frameGeometry().size();
+        prompt.move(ptCentre.x() - size.width() / 2, ptCentre.y() - size.height() / 2);
+    };
     prompt.adjustSize();
-    const QSize size = prompt.frameGeometry().size();
-    prompt.move(ptCentre.x() - size.width() / 2, ptCentre.y() - size.height() / 2);
+    centre();
     prompt.raise();
     prompt.activateWindow();
+    // The window manager's frame is known only once it has framed the prompt, a moment later:
+    // centred again then.
+    QTimer::singleShot(150, &prompt, [&prompt, centre] {
+        if (prompt.isVisible())
+            centre();
+    });
 }
 
 CCloseChoiceDlg::CCloseChoiceDlg(const QPoint& ptCentre, const CStringTable& texts, int nLangOffset,
