@@ -152,8 +152,16 @@ private Q_SLOTS:
                 kTimeoutMs);
             desktopWindows.append(nWindow);
         }
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             QTRY_COMPARE_WITH_TIMEOUT(XOuterRect(desktopWindows[i]), expected[i], kTimeoutMs);
+            // The master is a browser window with its bars, the followers pop-ups without them.
+            QCOMPARE(
+                RunTool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(desktopWindows[i]),
+                                                  QStringLiteral("WM_WINDOW_ROLE")})
+                    .trimmed(),
+                i == 0 ? QStringLiteral("WM_WINDOW_ROLE(STRING) = \"browser\"")
+                       : QStringLiteral("WM_WINDOW_ROLE(STRING) = \"pop-up\""));
+        }
         QTRY_COMPARE_WITH_TIMEOUT(SpreadWindows(QStringLiteral("/spread.html")).size(), 3, kTimeoutMs);
         const QList<CWindowRef> windows = SpreadWindows(QStringLiteral("/spread.html"));
         // Chained once every page completed: each window begins V pixels before the end of the
