@@ -247,6 +247,7 @@ void CSpreadpaneDlg::CheckPlacement()
     }
     if (nWidest > m_layout.GetWindowWidth() && nWidest > m_layout.MinimumWidth()) {
         ++m_nPlacementChecks;
+        qCDebug(lcSpreadpane, "The browser keeps windows %d wide: laid out again", nWidest);
         m_layout.SetMinimumWidth(nWidest);
         m_layout.Arrange(BrowserCount());
         PlaceWindows(true);
@@ -258,6 +259,8 @@ void CSpreadpaneDlg::CheckPlacement()
         const CWindowRef& pWindow = pInfo->Browser();
         if (pWindow && pWindow != pMaster && pWindow->Bounds().width() != nWidth) {
             ++m_nPlacementChecks;
+            qCDebug(lcSpreadpane, "Browser %d is %d wide, the master %d: made as wide", pInfo->m_nIndex,
+                    pWindow->Bounds().width(), nWidth);
             QRect bounds = pWindow->Bounds();
             bounds.setWidth(nWidth);
             pWindow->SetBounds(bounds);
