@@ -275,6 +275,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     UsePrivateHome(home);
     QCoreApplication app(argc, argv);
+    const bool bHeaded = QCoreApplication::arguments().contains(QStringLiteral("--headed"));
 
     CFixtureServer server(CFixtureServer::SiteFolder());
     if (!server.Start()) {
@@ -296,7 +297,11 @@ int main(int argc, char** argv)
     bool bMeasured = false;
     {
         CCdpBrowserHost host([&](bool) {
-            auto pNew = CLocalSocketTransport::ForSuiteHost(true, {QStringLiteral("--headless")});
+            // On a desktop (tests/desktop/twinora-desktop -- bench_spreadpane --headed) the windows
+            // are real ones, found on the X server to be titled and fixed in size.
+            const QStringList hostArguments =
+                bHeaded ? QStringList() : QStringList{QStringLiteral("--headless")};
+            auto pNew = CLocalSocketTransport::ForSuiteHost(true, hostArguments);
             pTransport = pNew.get();
             return pNew;
         });
