@@ -3,6 +3,7 @@
 #include "common/CStringTable.h"
 #include "common/Languages.h"
 #include "common/Logging.h"
+#include "common/SessionBus.h"
 #include "common/TerminationSignal.h"
 #include "common/desktop/CDisplays.h"
 #include "spreadpane/core/CSpreadpaneDlg.h"
@@ -14,6 +15,24 @@ namespace {
 
 // One copy per user: two would each spread their own windows over the same displays.
 constexpr const char* kSpreadpaneGuardName = "Quenrow.Twinora.Spreadpane";
+// A second start asks the running copy to show its windows, over the session bus.
+const QString kBusService = QStringLiteral("Spreadpane.Application");
+const QString kBusPath = QStringLiteral("/Application");
+
+class CApplicationObject final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "Spreadpane.Application")
+
+public:
+    explicit CApplicationObject(Twinora::Spreadpane::CSpreadpaneDlg& dlg) : m_dlg(dlg) {}
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void Activate() { m_dlg.BringAllToFront(); }
+
+private:
+    Twinora::Spreadpane::CSpreadpaneDlg& m_dlg;
+};
 
 QList<Twinora::Spreadpane::CDisplayInfo> DisplayInfos(const Twinora::CDisplays& displays)
 {
@@ -35,7 +54,9 @@ int main(int argc, char** argv)
     using namespace Twinora;
     const CInstanceGuard guard(QLatin1StringView{kSpreadpaneGuardName});
     if (guard.AlreadyExists()) {
-        qCInfo(lcSpreadpane, "Spreadpane already runs for this user.");
+        QCoreApplication app(argc, argv);
+        if (!CallRunningCopy(kBusService, kBusPath, kBusService, QStringLiteral("Activate")))
+            qCInfo(lcSpreadpane, "Spreadpane already runs for this user.");
         return 0;
     }
 
@@ -59,6 +80,10 @@ int main(int argc, char** argv)
                      [](int nExitCode) { QCoreApplication::exit(nExitCode); });
     // A logout or Ctrl+C ends the program as a closed master would, without asking.
     OnTerminationSignal(dlg, [&dlg] { dlg.EndUnattended(); });
+    CApplicationObject applicationObject(dlg);
+    PublishOnSessionBus(kBusService, {{kBusPath, &applicationObject}});
     dlg.OnInitDialog(DisplayInfos(displays));
     return QApplication::exec();
 }
+
+#include "main.moc"

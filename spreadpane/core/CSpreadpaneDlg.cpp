@@ -694,6 +694,14 @@ void CSpreadpaneDlg::EndUnattended()
     Shutdown(false);
 }
 
+void CSpreadpaneDlg::BringAllToFront()
+{
+    for (auto it = m_browsers.rbegin(); it != m_browsers.rend(); ++it) {
+        if ((*it)->Browser())
+            (*it)->Browser()->BringToFront();
+    }
+}
+
 void CSpreadpaneDlg::Shutdown(bool bAttended)
 {
     if (m_eState == EState::ShuttingDown || m_eState == EState::Finished)

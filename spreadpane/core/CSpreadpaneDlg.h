@@ -66,6 +66,10 @@ public:
     // The user ended the program some other way (a signal, a logout): no prompt is shown.
     void EndUnattended();
 
+    // A second start of the program: the windows come to the front, the master last, so that it
+    // ends up in front of them.
+    void BringAllToFront();
+
     // The sinks' reports (through CDlgCallback).
     void OnBeforeNavigate(CBInfo& info, const Browser::CBeforeNavigate& event);
     void OnDocumentComplete(CBInfo& info, const Browser::CFrame& frame);

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void startUp();
+    void secondStartShowsTheWindows();
     void settingsClamped();
     void servedCycle();
     void unservedCycle();
@@ -196,6 +197,17 @@ void TestSpreadpaneDlg::startUp()
              QStringList{QStringLiteral("ScrollTo -1 0,1140")});
     QCOMPARE(m_pDlg->BrowserInfo(2)->GetPosition(kPosOffset), 1200);
     QCOMPARE(m_pDlg->BrowserInfo(1)->GetPosition(kPosRemaining), 1200);
+    End();
+}
+
+// A second start shows the windows: every one comes to the front.
+void TestSpreadpaneDlg::secondStartShowsTheWindows()
+{
+    Start(TestSettings());
+    ClearCommands();
+    m_pDlg->BringAllToFront();
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(Matching(m_windows[i], QStringLiteral("BringToFront")).size(), 1);
     End();
 }
 

@@ -205,6 +205,21 @@ private Q_SLOTS:
         QCOMPARE(m_server.RequestsTo(QStringLiteral("/b.html")).size(), 1);
         Screenshot(QStringLiteral("spreadpane-followed.png"));
 
+        // A second start shows the running copy's windows, the master in front, and ends.
+        const auto activeWindow = [] {
+            return RunTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed().toUInt();
+        };
+        RunTool(QStringLiteral("xdotool"),
+                {QStringLiteral("windowactivate"), QString::number(desktopWindows[1])});
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), desktopWindows[1], kTimeoutMs);
+        QProcess second;
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.start(QStringLiteral(SPREADPANE_EXECUTABLE), {});
+        QVERIFY(second.waitForFinished(kTimeoutMs));
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), desktopWindows[0], kTimeoutMs);
+        QCOMPARE(SpreadWindows(QStringLiteral("/b.html")).size(), 3);
+
         // A logout: the program ends without a prompt and takes its windows with it.
         ::kill(static_cast<pid_t>(m_spreadpane.processId()), SIGTERM);
         QVERIFY(m_spreadpane.waitForFinished(kTimeoutMs));
