@@ -88,6 +88,8 @@ struct CNavigateRequest
 {
     QString m_strUrl;
     int m_nFlags = 0;
+    // Empty: the window's top; a number: that frame of the top document's window.frames; else a
+    // frame's name, or its id (CFrame::m_strId).
     QString m_strTargetFrame;
     QByteArray m_postData; // POST when not empty
     QList<QPair<QByteArray, QByteArray>> m_headers;
