@@ -113,7 +113,9 @@ void CIEEvents::OnNavigateComplete(const CFrame& frame, const QString&)
 
 void CIEEvents::OnDocumentComplete(const CFrame& frame, const QString&)
 {
-    if (!frame.m_bTop || !m_bFirstNavigated || !m_spBrowser)
+    // The top frame's, whether or not its navigate-complete was seen: a window is reported
+    // (and connected here) after its first page has committed.
+    if (!frame.m_bTop || !m_spBrowser)
         return;
     m_bFirstNavigated = false;
     if (m_bBringForthOnDocComplete == 1)

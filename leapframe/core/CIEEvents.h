@@ -56,7 +56,7 @@ private:
 
     CVolleoDlg* m_pDlg;
     // Stands for the first navigate-complete's frame: set by the top frame's first one since the
-    // last completed top document.
+    // last completed top document, whose commit lets Ctrl-clicks go across again.
     bool m_bFirstNavigated = false;
     Browser::CWindowRef m_spBrowser;
     Browser::CWindowRef m_spOtherBrowser;

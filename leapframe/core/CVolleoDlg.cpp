@@ -61,6 +61,9 @@ void CVolleoDlg::CreateBrowserPair()
     for (size_t i = 0; i < 2; ++i) {
         m_pSinks[i] = new CIEEvents(this);
         CCreateWindow request(QString(), bounds[i]);
+        // The desktop's caption is the program's from the start; a completed page may give it
+        // back to the browser (a title that names Leapframe itself).
+        request.m_strCaption = QString::fromLatin1(kCaption);
         m_nRequests[i] = m_host.CreateWindow(request);
         if (m_nRequests[i] == 0) {
             OnCreateFailed(m_host.errorString(), 0);

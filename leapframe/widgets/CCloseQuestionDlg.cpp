@@ -38,6 +38,7 @@ CCloseQuestionDlg::CCloseQuestionDlg(QWidget* pParent)
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addLayout(pTop);
     pLayout->addLayout(pButtons);
+    setMinimumWidth(380);
 
     m_pYes->setDefault(true);
     connect(m_pYes, &QPushButton::clicked, this, [this] { Answer(1); });

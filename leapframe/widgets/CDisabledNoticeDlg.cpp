@@ -32,6 +32,7 @@ CDisabledNoticeDlg::CDisabledNoticeDlg(QWidget* pParent)
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addLayout(pTop);
     pLayout->addLayout(pButtons);
+    setMinimumWidth(380);
     m_pOk->setDefault(true);
     connect(m_pOk, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -208,18 +208,17 @@ private Q_SLOTS:
         QCOMPARE(pair.m_pDlg->m_bRedirecting, 0);
     }
 
-    // A completed top document: brought forth (BringForthOnDocComplete), its caption prefixed,
-    // unless its own title names Leapframe.
+    // A completed top document: brought forth (BringForthOnDocComplete), its caption prefixed
+    // (from the window's creation on), unless its own title names Leapframe.
     void documentComplete_data()
     {
         QTest::addColumn<QString>("strTitle");
         QTest::addColumn<int>("nBringForth");
         QTest::addColumn<QStringList>("commands");
-        QTest::newRow("a page") << "Page B" << 1
-                                << QStringList{QStringLiteral("BringToFront"), QStringLiteral("SetCaption Leapframe - %s")};
-        QTest::newRow("not brought forth") << "Page B" << 0 << QStringList{QStringLiteral("SetCaption Leapframe - %s")};
-        QTest::newRow("a title naming Leapframe") << "About Leapframe" << 1
-                                                  << QStringList{QStringLiteral("BringToFront")};
+        QTest::newRow("a page") << "Page B" << 1 << QStringList{QStringLiteral("BringToFront")};
+        QTest::newRow("not brought forth") << "Page B" << 0 << QStringList();
+        QTest::newRow("a title naming Leapframe")
+            << "About Leapframe" << 1 << QStringList{QStringLiteral("BringToFront"), QStringLiteral("SetCaption ")};
     }
 
     void documentComplete()
@@ -232,6 +231,11 @@ private Q_SLOTS:
         QVERIFY(pair.Open());
         pair.Window(0).Browse(QStringLiteral("https://example.org/b.html"), strTitle);
         QCOMPARE(pair.Window(0).Commands(), commands);
+        // The next page gets the prefix back.
+        pair.Window(0).ClearCommands();
+        pair.Window(0).Browse(QStringLiteral("https://example.org/c.html"), QStringLiteral("Page C"));
+        QCOMPARE(pair.Window(0).Commands().contains(QStringLiteral("SetCaption Leapframe - %s")),
+                 strTitle.contains(QStringLiteral("Leapframe")));
         // A frame's document completing is not the window's.
         pair.Window(0).ClearCommands();
         const CFrame child = pair.Window(0).AddChildFrame(QStringLiteral("frame-1"));
@@ -299,6 +303,7 @@ private Q_SLOTS:
         QCOMPARE(requests[0].m_bounds, first);
         QCOMPARE(requests[1].m_bounds, second);
         QVERIFY(requests[0].m_strUrl.isEmpty()); // the home page
+        QCOMPARE(requests[1].m_strCaption, QStringLiteral("Leapframe - %s"));
     }
 
     // PlaceWindows 0: the browser places them.
