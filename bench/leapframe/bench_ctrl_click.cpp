@@ -82,7 +82,8 @@ void Click(CCdpBrowserHost& host, const CCdpBrowserWindow& window, QPoint point,
 // One click in the first window; the milliseconds until committed() says the second window's
 // page is in, or a negative number.
 template <typename TCommitted>
-double ClickToCommit(CCdpBrowserHost& host, const CCdpBrowserWindow& first, QPoint point, TCommitted&& committed)
+double ClickToCommit(CCdpBrowserHost& host, const CCdpBrowserWindow& first, QPoint point,
+                     TCommitted&& committed)
 {
     QElapsedTimer timer;
     timer.start();
@@ -101,11 +102,14 @@ QString SubmitScript(const CCtrlActivation& activation)
     const QUrlQuery query(QString::fromUtf8(activation.m_postData).replace(u'+', QStringLiteral("%20")));
     for (const auto& item : query.queryItems(QUrl::FullyDecoded))
         fields.append(QJsonArray{item.first, item.second});
-    return QStringLiteral("(() => { const form = document.createElement('form'); form.method = 'post'; form.action = %1;"
-                          " for (const [name, value] of %2) { const field = document.createElement('input');"
-                          " field.type = 'hidden'; field.name = name; field.value = value; form.appendChild(field); }"
-                          " document.body.appendChild(form); form.submit(); })()")
-        .arg(QString::fromUtf8(QJsonDocument(QJsonArray{activation.m_strUrl}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
+    return QStringLiteral(
+               "(() => { const form = document.createElement('form'); form.method = 'post'; form.action = %1;"
+               " for (const [name, value] of %2) { const field = document.createElement('input');"
+               " field.type = 'hidden'; field.name = name; field.value = value; form.appendChild(field); }"
+               " document.body.appendChild(form); form.submit(); })()")
+        .arg(QString::fromUtf8(QJsonDocument(QJsonArray{activation.m_strUrl}).toJson(QJsonDocument::Compact))
+                 .mid(1)
+                 .chopped(1),
              QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact)));
 }
 
@@ -121,18 +125,21 @@ bool Measure(CCdpBrowserHost& host, CFigures& figures)
         return false;
     const auto pFirst = std::static_pointer_cast<CCdpBrowserWindow>(dlg.Sink(0)->GetBrowser());
     const auto pSecond = std::static_pointer_cast<CCdpBrowserWindow>(dlg.Sink(1)->GetBrowser());
-    if (!WaitFor([&] {
-            return pFirst->LocationName() == QStringLiteral("Ctrl-click fixture") && !pFirst->IsBusy() &&
-                   !pSecond->IsBusy();
-        }, 30000))
+    if (!WaitFor(
+            [&] {
+                return pFirst->LocationName() == QStringLiteral("Ctrl-click fixture") && !pFirst->IsBusy() &&
+                       !pSecond->IsBusy();
+            },
+            30000))
         return false;
 
     for (int i = 0; i < kRuns; ++i) {
         bool bAnswered = false;
         QElapsedTimer timer;
         timer.start();
-        host.Connection().Send(QStringLiteral("Runtime.evaluate"), {{QStringLiteral("expression"), QStringLiteral("1")}},
-                               pFirst->SessionId(), [&](const CCdpReply&) {
+        host.Connection().Send(QStringLiteral("Runtime.evaluate"),
+                               {{QStringLiteral("expression"), QStringLiteral("1")}}, pFirst->SessionId(),
+                               [&](const CCdpReply&) {
                                    figures.m_evaluate.push_back(Milliseconds(timer));
                                    bAnswered = true;
                                });
@@ -142,15 +149,16 @@ bool Measure(CCdpBrowserHost& host, CFigures& figures)
 
     // Through Leapframe: the other window's top document committed, as the layer reports it.
     int nCommits = 0;
-    const QMetaObject::Connection commits = QObject::connect(
-        pSecond.get(), &IBrowserWindow::NavigateComplete, &host, [&](const CFrame& frame, const QString&) {
-            if (frame.m_bTop)
-                ++nCommits;
-        });
+    const QMetaObject::Connection commits = QObject::connect(pSecond.get(), &IBrowserWindow::NavigateComplete,
+                                                             &host, [&](const CFrame& frame, const QString&) {
+                                                                 if (frame.m_bTop)
+                                                                     ++nCommits;
+                                                             });
     for (int i = 0; i < 2 * kRuns; ++i) {
         const bool bForm = i % 2 == 1;
         const int nBefore = nCommits;
-        const double fMs = ClickToCommit(host, *pFirst, bForm ? kForm : kLink, [&] { return nCommits > nBefore; });
+        const double fMs =
+            ClickToCommit(host, *pFirst, bForm ? kForm : kLink, [&] { return nCommits > nBefore; });
         // Before the next click, the page is in and Leapframe redirects again.
         if (fMs < 0 || !WaitFor([&] { return !pSecond->IsBusy() && dlg.m_bRedirecting == 0; }))
             return false;
@@ -169,19 +177,21 @@ bool Measure(CCdpBrowserHost& host, CFigures& figures)
                 !params.value(QStringLiteral("frame")).toObject().contains(QStringLiteral("parentId")))
                 ++nRawCommits;
         });
-    const QMetaObject::Connection steer =
-        QObject::connect(pFirst.get(), &IBrowserWindow::CtrlActivated, &host, [&](const CCtrlActivation& activation) {
+    const QMetaObject::Connection steer = QObject::connect(
+        pFirst.get(), &IBrowserWindow::CtrlActivated, &host, [&](const CCtrlActivation& activation) {
             if (activation.m_method == "POST")
                 host.Connection().Send(QStringLiteral("Runtime.evaluate"),
-                                       {{QStringLiteral("expression"), SubmitScript(activation)}}, pSecond->SessionId());
-            else
-                host.Connection().Send(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), activation.m_strUrl}},
+                                       {{QStringLiteral("expression"), SubmitScript(activation)}},
                                        pSecond->SessionId());
+            else
+                host.Connection().Send(QStringLiteral("Page.navigate"),
+                                       {{QStringLiteral("url"), activation.m_strUrl}}, pSecond->SessionId());
         });
     for (int i = 0; i < 2 * kRuns; ++i) {
         const bool bForm = i % 2 == 1;
         const int nBefore = nRawCommits;
-        const double fMs = ClickToCommit(host, *pFirst, bForm ? kForm : kLink, [&] { return nRawCommits > nBefore; });
+        const double fMs =
+            ClickToCommit(host, *pFirst, bForm ? kForm : kLink, [&] { return nRawCommits > nBefore; });
         // Before the next click, the page is in.
         if (fMs < 0 || !WaitFor([&] { return !pSecond->IsBusy(); }))
             return false;
@@ -204,12 +214,14 @@ int main(int argc, char** argv)
 
     CFixtureServer server(CFixtureServer::SiteFolder());
     if (!server.Start()) {
-        std::fprintf(stderr, "bench: cannot start the fixture server: %s\n", qPrintable(server.ErrorString()));
+        std::fprintf(stderr, "bench: cannot start the fixture server: %s\n",
+                     qPrintable(server.ErrorString()));
         return 1;
     }
     // The pair opens on the fixture page, where the browser puts it.
     CSettingsStore store;
-    store.WriteProfileString(Keys::Browser::HomePage, server.Url(QStringLiteral("leapframe.html")).toString());
+    store.WriteProfileString(Keys::Browser::HomePage,
+                             server.Url(QStringLiteral("leapframe.html")).toString());
     store.WriteProfileInt(Keys::Leapframe::PlaceWindows, 0);
 
     CFigures figures;
@@ -236,18 +248,20 @@ int main(int argc, char** argv)
     const auto print = [fRoundTrip](const char* szName, const std::vector<double>& values) {
         const double fP50 = Percentile(values, 50);
         const double fP95 = Percentile(values, 95);
-        std::printf("%-44s p50 %7.2f ms (%5.1f round trips)  p95 %7.2f ms (%5.1f round trips)  (%zu clicks)\n", szName,
-                    fP50, fP50 / fRoundTrip, fP95, fP95 / fRoundTrip, values.size());
+        std::printf(
+            "%-44s p50 %7.2f ms (%5.1f round trips)  p95 %7.2f ms (%5.1f round trips)  (%zu clicks)\n",
+            szName, fP50, fP50 / fRoundTrip, fP95, fP95 / fRoundTrip, values.size());
     };
     print("Runtime.evaluate round trip", figures.m_evaluate);
     print("link: click → committed, through Leapframe", figures.m_link);
     print("link: click → committed, driven directly", figures.m_directLink);
     print("form: click → committed, through Leapframe", figures.m_form);
     print("form: click → committed, driven directly", figures.m_directForm);
-    std::printf("through Leapframe / directly at p50: link %.2f, form %.2f (goal ≤ 2); p95 link %.1f ms, form %.1f ms "
+    std::printf("through Leapframe / directly at p50: link %.2f, form %.2f (goal ≤ 2); p95 link %.1f ms, "
+                "form %.1f ms "
                 "(goal ≤ 80 ms)\n",
                 Percentile(figures.m_link, 50) / Percentile(figures.m_directLink, 50),
-                Percentile(figures.m_form, 50) / Percentile(figures.m_directForm, 50), Percentile(figures.m_link, 95),
-                Percentile(figures.m_form, 95));
+                Percentile(figures.m_form, 50) / Percentile(figures.m_directForm, 50),
+                Percentile(figures.m_link, 95), Percentile(figures.m_form, 95));
     return 0;
 }

@@ -78,14 +78,16 @@ void CIEEvents::Proceed(CNavigateRequest command)
 void CIEEvents::OnCtrlActivated(const CCtrlActivation& activation)
 {
     const bool bOtherThere = m_spOtherBrowser && m_spOtherBrowser->IsOpen();
-    const CRedirectDecision decision = CRedirectRule::Decide(activation, m_pDlg->m_bRedirecting || !bOtherThere);
+    const CRedirectDecision decision =
+        CRedirectRule::Decide(activation, m_pDlg->m_bRedirecting || !bOtherThere);
     switch (decision.m_eAction) {
     case ERedirect::Ignore:
         qCDebug(lcLeapframe, "A Ctrl-click on %s is not a web address: left alone",
                 qUtf8Printable(activation.m_strUrl));
         return;
     case ERedirect::InPlace:
-        qCDebug(lcLeapframe, "A form with a file goes on in its own window: %s", qUtf8Printable(activation.m_strUrl));
+        qCDebug(lcLeapframe, "A form with a file goes on in its own window: %s",
+                qUtf8Printable(activation.m_strUrl));
         return;
     case ERedirect::Proceed:
         Proceed(decision.m_command);

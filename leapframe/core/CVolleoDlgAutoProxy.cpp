@@ -3,10 +3,10 @@
 #include "common/Logging.h"
 #include "leapframe/core/CVolleoDlg.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
-#include <QDBusConnectionInterface>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -39,7 +39,8 @@ uint CVolleoDlgAutoProxy::Hold()
     m_holders.insert(nCookie, strHolder);
     if (!strHolder.isEmpty() && !m_pWatcher->watchedServices().contains(strHolder))
         m_pWatcher->addWatchedService(strHolder);
-    qCDebug(lcLeapframe, "Held by %s", qUtf8Printable(strHolder.isEmpty() ? QStringLiteral("this process") : strHolder));
+    qCDebug(lcLeapframe, "Held by %s",
+            qUtf8Printable(strHolder.isEmpty() ? QStringLiteral("this process") : strHolder));
     // A holder that left before its hold was recorded would never be seen going.
     if (!strHolder.isEmpty() && !m_pWatcher->connection().interface()->isServiceRegistered(strHolder)) {
         OnHolderGone(strHolder);
@@ -59,14 +60,16 @@ void CVolleoDlgAutoProxy::Release(uint nCookie)
         return;
     }
     m_holders.erase(it);
-    if (!strCaller.isEmpty() && std::find(m_holders.cbegin(), m_holders.cend(), strCaller) == m_holders.cend())
+    if (!strCaller.isEmpty() &&
+        std::find(m_holders.cbegin(), m_holders.cend(), strCaller) == m_holders.cend())
         m_pWatcher->removeWatchedService(strCaller);
     Changed();
 }
 
 void CVolleoDlgAutoProxy::OnHolderGone(const QString& strService)
 {
-    const qsizetype nRemoved = m_holders.removeIf([&](const auto& holder) { return holder.value() == strService; });
+    const qsizetype nRemoved =
+        m_holders.removeIf([&](const auto& holder) { return holder.value() == strService; });
     m_pWatcher->removeWatchedService(strService);
     if (nRemoved > 0) {
         qCDebug(lcLeapframe, "%s left the bus with its holds", qUtf8Printable(strService));

@@ -12,11 +12,8 @@
 namespace Twinora::Leapframe {
 
 CCloseQuestionDlg::CCloseQuestionDlg(QWidget* pParent)
-    : QDialog(pParent),
-      m_pYes(new QPushButton(this)),
-      m_pNo(new QPushButton(this)),
-      m_pCheck(new QCheckBox(this)),
-      m_pMessage(new QLabel(this))
+    : QDialog(pParent), m_pYes(new QPushButton(this)), m_pNo(new QPushButton(this)),
+      m_pCheck(new QCheckBox(this)), m_pMessage(new QLabel(this))
 {
     setObjectName(QStringLiteral("CloseQuestion"));
     setWindowTitle(QString::fromLatin1(kProductName));

@@ -12,7 +12,8 @@
 namespace Twinora::Leapframe {
 
 CDisabledNoticeDlg::CDisabledNoticeDlg(QWidget* pParent)
-    : QDialog(pParent), m_pOk(new QPushButton(this)), m_pCheck(new QCheckBox(this)), m_pMessage(new QLabel(this))
+    : QDialog(pParent), m_pOk(new QPushButton(this)), m_pCheck(new QCheckBox(this)),
+      m_pMessage(new QLabel(this))
 {
     setObjectName(QStringLiteral("DisabledNotice"));
     setWindowTitle(QString::fromLatin1(kProductName));

@@ -368,7 +368,8 @@ private Q_SLOTS:
         // server gets the file's bytes from this window, and no other window opens.
         QTRY_COMPARE_WITH_TIMEOUT(m_site.Server().RequestsTo(QStringLiteral("/echo")).size(), 1,
                                   CChromiumSite::kTimeoutMs);
-        QVERIFY(m_site.Server().RequestsTo(QStringLiteral("/echo")).first().m_body.contains("the file's bytes"));
+        QVERIFY(
+            m_site.Server().RequestsTo(QStringLiteral("/echo")).first().m_body.contains("the file's bytes"));
         QTRY_COMPARE_WITH_TIMEOUT(m_site.Evaluate(*pWindow, QStringLiteral("frames[0].location.pathname")),
                                   QStringLiteral("/echo"), CChromiumSite::kTimeoutMs);
         QCOMPARE(opened.size(), 0);
@@ -386,15 +387,20 @@ private Q_SLOTS:
         const QPoint form(110, 275);
         const QString strB = m_site.Page(QStringLiteral("b.html?from=top"));
         QTest::newRow("the link's own handler prevents it")
-            << link << "link.addEventListener('click', (e) => { ran = true; e.preventDefault(); })" << "";
+            << link << "link.addEventListener('click', (e) => { ran = true; e.preventDefault(); })"
+            << "";
         QTest::newRow("a router on the document prevents it")
-            << link << "document.addEventListener('click', (e) => { ran = true; e.preventDefault(); })" << "";
+            << link << "document.addEventListener('click', (e) => { ran = true; e.preventDefault(); })"
+            << "";
         QTest::newRow("a capturing handler of the window prevents it")
-            << link << "addEventListener('click', (e) => { ran = true; e.preventDefault(); }, true)" << "";
+            << link << "addEventListener('click', (e) => { ran = true; e.preventDefault(); }, true)"
+            << "";
         QTest::newRow("a handler prevents the submission")
-            << form << "form.addEventListener('submit', (e) => { ran = true; e.preventDefault(); })" << "";
+            << form << "form.addEventListener('submit', (e) => { ran = true; e.preventDefault(); })"
+            << "";
         QTest::newRow("a handler on the window prevents the submission")
-            << form << "addEventListener('submit', (e) => { ran = true; e.preventDefault(); })" << "";
+            << form << "addEventListener('submit', (e) => { ran = true; e.preventDefault(); })"
+            << "";
         QTest::newRow("the link's handler stops propagation, and does not prevent it")
             << link << "link.addEventListener('click', (e) => { ran = true; e.stopPropagation(); })" << strB;
         QTest::newRow("the body's handler stops propagation")
@@ -417,15 +423,16 @@ private Q_SLOTS:
         QFETCH(QString, strReported);
         const auto pWindow = OpenDocuments();
         QVERIFY(pWindow);
-        m_site.Evaluate(*pWindow, QStringLiteral("var ran = false; var link = document.getElementById('link'); "
-                                                 "var form = document.getElementById('form'); ") +
-                                      strScript + QStringLiteral("; 'installed'"));
+        m_site.Evaluate(*pWindow,
+                        QStringLiteral("var ran = false; var link = document.getElementById('link'); "
+                                       "var form = document.getElementById('form'); ") +
+                            strScript + QStringLiteral("; 'installed'"));
         QSignalSpy activated(pWindow.get(), &IBrowserWindow::CtrlActivated);
         QSignalSpy opened(&m_site.Host(), &IBrowserHost::WindowOpened);
         m_site.Server().ClearRequests();
         Click(*pWindow, point, 2);
-        QTRY_COMPARE_WITH_TIMEOUT(m_site.Evaluate(*pWindow, QStringLiteral("String(ran)")), QStringLiteral("true"),
-                                  CChromiumSite::kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_site.Evaluate(*pWindow, QStringLiteral("String(ran)")),
+                                  QStringLiteral("true"), CChromiumSite::kTimeoutMs);
         if (!strReported.isEmpty()) {
             QTRY_COMPARE_WITH_TIMEOUT(activated.size(), 1, CChromiumSite::kTimeoutMs);
             QCOMPARE(activated[0][0].value<CCtrlActivation>().m_strUrl, strReported);
@@ -435,7 +442,8 @@ private Q_SLOTS:
         QCOMPARE(activated.size(), strReported.isEmpty() ? 0 : 1);
         QCOMPARE(opened.size(), 0);
         QCOMPARE(m_site.Server().RequestsTo(QStringLiteral("/echo")).size(), 0);
-        QCOMPARE(m_site.Evaluate(*pWindow, QStringLiteral("location.pathname")), QStringLiteral("/documents.html"));
+        QCOMPARE(m_site.Evaluate(*pWindow, QStringLiteral("location.pathname")),
+                 QStringLiteral("/documents.html"));
         pWindow->Quit();
     }
 

@@ -35,8 +35,14 @@ public:
         m_shown << QStringLiteral("notice: ") + notice.m_strMessage;
         notice.m_bDontShowAgain = m_bTick;
     }
-    void ShowNewWindowNotice(const QString& strText) override { m_shown << QStringLiteral("new window: ") + strText; }
-    void ShowStartFailure(const QString& strText) override { m_shown << QStringLiteral("failure: ") + strText; }
+    void ShowNewWindowNotice(const QString& strText) override
+    {
+        m_shown << QStringLiteral("new window: ") + strText;
+    }
+    void ShowStartFailure(const QString& strText) override
+    {
+        m_shown << QStringLiteral("failure: ") + strText;
+    }
 
     int m_nAnswer = 0;
     int m_bTick = 0;
@@ -53,7 +59,7 @@ public:
     {
         m_texts.Load(CStringTable::ResourceFolder(EProgram::Leapframe), EProgram::Leapframe);
         m_pDlg = std::make_unique<Leapframe::CVolleoDlg>(m_host, m_prompts, m_texts,
-                                                          [this] { return m_workAreas; });
+                                                         [this] { return m_workAreas; });
         m_pDlg->OnInitDialog(nLangOffset);
     }
 

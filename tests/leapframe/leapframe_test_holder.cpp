@@ -15,8 +15,9 @@ namespace {
 
 QDBusMessage Call(const QString& strMethod, const QVariantList& arguments)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("Volleo.Application"), QStringLiteral("/Application"),
-                                                       QStringLiteral("Volleo.Application"), strMethod);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("Volleo.Application"), QStringLiteral("/Application"),
+                                       QStringLiteral("Volleo.Application"), strMethod);
     call.setArguments(arguments);
     return QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
 }
@@ -24,7 +25,8 @@ QDBusMessage Call(const QString& strMethod, const QVariantList& arguments)
 void Release(uint nCookie, QTextStream& out)
 {
     const QDBusMessage reply = Call(QStringLiteral("Release"), {QVariant::fromValue(nCookie)});
-    out << (reply.type() == QDBusMessage::ReplyMessage ? QStringLiteral("ok") : reply.errorName()) << Qt::endl;
+    out << (reply.type() == QDBusMessage::ReplyMessage ? QStringLiteral("ok") : reply.errorName())
+        << Qt::endl;
 }
 
 } // namespace

@@ -89,7 +89,8 @@ private:
             return false;
         return QTest::qWaitFor(
             [&] {
-                return m_site.Evaluate(*pFirst, QStringLiteral("location.pathname + ' ' + document.readyState")) ==
+                return m_site.Evaluate(*pFirst,
+                                       QStringLiteral("location.pathname + ' ' + document.readyState")) ==
                        QStringLiteral("/leapframe.html complete");
             },
             CChromiumSite::kTimeoutMs);
@@ -110,10 +111,14 @@ private Q_SLOTS:
         QTest::addColumn<QPoint>("point");
         QTest::addColumn<QString>("strPath");   // what the server gets last
         QTest::addColumn<QString>("strMethod"); // and with which method
-        QTest::newRow("a top link") << QPoint(110, 25) << "/b.html" << "GET";
-        QTest::newRow("a zero byte in a hidden field") << QPoint(110, 65) << "/echo" << "POST";
-        QTest::newRow("303 after a post") << QPoint(110, 105) << "/echo" << "GET";
-        QTest::newRow("307 after a post") << QPoint(110, 145) << "/echo" << "POST";
+        QTest::newRow("a top link") << QPoint(110, 25) << "/b.html"
+                                    << "GET";
+        QTest::newRow("a zero byte in a hidden field") << QPoint(110, 65) << "/echo"
+                                                       << "POST";
+        QTest::newRow("303 after a post") << QPoint(110, 105) << "/echo"
+                                          << "GET";
+        QTest::newRow("307 after a post") << QPoint(110, 145) << "/echo"
+                                          << "POST";
     }
 
     // From the other window, as the browser sends the same click without Ctrl from this one.
@@ -133,7 +138,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!m_site.Server().RequestsTo(strPath).isEmpty(), CChromiumSite::kTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(m_site.Evaluate(*pSecond, QStringLiteral("location.pathname")), strPath,
                                   CChromiumSite::kTimeoutMs);
-        QCOMPARE(m_site.Evaluate(*pFirst, QStringLiteral("location.pathname")), QStringLiteral("/leapframe.html"));
+        QCOMPARE(m_site.Evaluate(*pFirst, QStringLiteral("location.pathname")),
+                 QStringLiteral("/leapframe.html"));
         const CFixtureRequest redirected = m_site.Server().RequestsTo(strPath).constLast();
         QCOMPARE(redirected.m_strMethod, strMethod);
         if (strPath == QLatin1StringView("/b.html"))
@@ -150,7 +156,8 @@ private Q_SLOTS:
         QCOMPARE(type.left(type.indexOf(';')), ownType.left(ownType.indexOf(';')));
         QCOMPARE(WithoutBoundary(redirected.m_body, type), WithoutBoundary(own.m_body, ownType));
         if (point.y() == 65)
-            QVERIFY2(redirected.m_body.contains(QByteArray("a\0b\xc3\xa9z\r\n", 7)), redirected.m_body.constData());
+            QVERIFY2(redirected.m_body.contains(QByteArray("a\0b\xc3\xa9z\r\n", 7)),
+                     redirected.m_body.constData());
     }
 
     // A chosen file's bytes are the browser's alone: the form goes on in its own window, whole,
@@ -176,13 +183,15 @@ private Q_SLOTS:
                 .toString();
         QVERIFY(!strObject.isEmpty());
         Send(*pFirst, QStringLiteral("DOM.setFileInputFiles"),
-             {{QStringLiteral("files"), QJsonArray{file.fileName()}}, {QStringLiteral("objectId"), strObject}});
+             {{QStringLiteral("files"), QJsonArray{file.fileName()}},
+              {QStringLiteral("objectId"), strObject}});
 
         m_site.Server().ClearRequests();
         Click(*pFirst, QPoint(110, 185), 2);
         QTRY_COMPARE_WITH_TIMEOUT(m_site.Server().RequestsTo(QStringLiteral("/echo")).size(), 1,
                                   CChromiumSite::kTimeoutMs);
-        QVERIFY(m_site.Server().RequestsTo(QStringLiteral("/echo")).first().m_body.contains("the file's bytes"));
+        QVERIFY(
+            m_site.Server().RequestsTo(QStringLiteral("/echo")).first().m_body.contains("the file's bytes"));
         QTRY_COMPARE_WITH_TIMEOUT(m_site.Evaluate(*pFirst, QStringLiteral("location.pathname")),
                                   QStringLiteral("/echo"), CChromiumSite::kTimeoutMs);
         QTest::qWait(300);

@@ -36,15 +36,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("nShowCloseWarningAfter"); // -1: not written
 
         const QString strNotice = QStringLiteral("notice: Quenrow Leapframe is now disabled.");
-        const QString strQuestion = QStringLiteral("question: Leave the other Leapframe browser window open?");
+        const QString strQuestion =
+            QStringLiteral("question: Leave the other Leapframe browser window open?");
         QTest::newRow("0, warning") << 0 << 1 << 0 << 0 << QStringList{strNotice} << false << -1 << -1;
         QTest::newRow("0, warning, ticked") << 0 << 1 << 0 << 1 << QStringList{strNotice} << false << -1 << 0;
         QTest::newRow("0, no warning") << 0 << 0 << 0 << 1 << QStringList() << false << -1 << -1;
         QTest::newRow("1") << 1 << 1 << 0 << 1 << QStringList() << true << -1 << -1;
-        QTest::newRow("2, Yes") << 2 << 1 << 1 << 0 << QStringList{strQuestion, strNotice} << false << -1 << -1;
+        QTest::newRow("2, Yes") << 2 << 1 << 1 << 0 << QStringList{strQuestion, strNotice} << false << -1
+                                << -1;
         QTest::newRow("2, Yes, ticked: the notice follows")
             << 2 << 1 << 1 << 1 << QStringList{strQuestion, strNotice} << false << 0 << 0;
-        QTest::newRow("2, Yes, ticked, no warning") << 2 << 0 << 1 << 1 << QStringList{strQuestion} << false << 0 << -1;
+        QTest::newRow("2, Yes, ticked, no warning")
+            << 2 << 0 << 1 << 1 << QStringList{strQuestion} << false << 0 << -1;
         QTest::newRow("2, No") << 2 << 1 << 0 << 0 << QStringList{strQuestion} << true << -1 << -1;
         QTest::newRow("2, No, ticked") << 2 << 1 << 0 << 1 << QStringList{strQuestion} << true << 1 << -1;
         QTest::newRow("another value") << 7 << 1 << 1 << 1 << QStringList() << false << -1 << -1;
@@ -73,7 +76,8 @@ private Q_SLOTS:
             pair.m_prompts.m_nAnswer = nAnswer;
             pair.m_prompts.m_bTick = bTick;
             for (int i : {0, 1})
-                pair.Window(i).Browse(QStringLiteral("https://example.org/%1.html").arg(i), QStringLiteral("Page"));
+                pair.Window(i).Browse(QStringLiteral("https://example.org/%1.html").arg(i),
+                                      QStringLiteral("Page"));
             CFakeBrowserWindow& left = pair.Window(1 - nClosed);
             QCOMPARE(left.Caption(), QStringLiteral("Leapframe - %s"));
             left.ClearCommands();
@@ -111,7 +115,8 @@ private Q_SLOTS:
         pair.Window(0).RaiseClosed();
         QTRY_COMPARE(ended.size(), 1);
         const CCloseQuestion& question = pair.m_prompts.m_lastQuestion;
-        QCOMPARE(question.m_strMessage, QStringLiteral("Das andere Browserfenster von Leapframe geöffnet lassen?"));
+        QCOMPARE(question.m_strMessage,
+                 QStringLiteral("Das andere Browserfenster von Leapframe geöffnet lassen?"));
         QCOMPARE(question.m_strYes, QStringLiteral("&Ja"));
         QCOMPARE(question.m_strNo, QStringLiteral("&Nein"));
         QCOMPARE(question.m_strCheckLabel, QStringLiteral("Diese Meldung nicht mehr anzeigen"));

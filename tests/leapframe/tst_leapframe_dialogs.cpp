@@ -73,10 +73,12 @@ private Q_SLOTS:
         bool bSeen = false;
         WhenShown([&](QWidget* pModal) {
             bSeen = pModal == &dlg && dlg.windowTitle() == QStringLiteral("Quenrow Leapframe") &&
-                    dlg.YesButton()->text() == QStringLiteral("&Ja") && dlg.NoButton()->text() == QStringLiteral("&Nein") &&
-                    !dlg.CheckBox()->isChecked() && dlg.CheckBox()->text() == QStringLiteral("Don't show this message again");
+                    dlg.YesButton()->text() == QStringLiteral("&Ja") &&
+                    dlg.NoButton()->text() == QStringLiteral("&Nein") && !dlg.CheckBox()->isChecked() &&
+                    dlg.CheckBox()->text() == QStringLiteral("Don't show this message again");
             if (strAct.endsWith(QStringLiteral(", tick")))
-                QTest::mouseClick(dlg.CheckBox(), Qt::LeftButton, {}, QPoint(4, dlg.CheckBox()->height() / 2));
+                QTest::mouseClick(dlg.CheckBox(), Qt::LeftButton, {},
+                                  QPoint(4, dlg.CheckBox()->height() / 2));
             if (strAct.startsWith(QStringLiteral("yes")))
                 QTest::mouseClick(dlg.YesButton(), Qt::LeftButton);
             else if (strAct.startsWith(QStringLiteral("no")))
@@ -106,7 +108,8 @@ private Q_SLOTS:
         dlg.m_strOk = QStringLiteral("&OK");
         WhenShown([&](QWidget*) {
             if (bTick)
-                QTest::mouseClick(dlg.CheckBox(), Qt::LeftButton, {}, QPoint(4, dlg.CheckBox()->height() / 2));
+                QTest::mouseClick(dlg.CheckBox(), Qt::LeftButton, {},
+                                  QPoint(4, dlg.CheckBox()->height() / 2));
             QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
         });
         dlg.DoModal();
@@ -117,11 +120,12 @@ private Q_SLOTS:
     void prompts()
     {
         CLeapframePrompts prompts;
-        CCloseQuestion question{QStringLiteral("Leave?"), QStringLiteral("Never again"), QStringLiteral("&Yes"),
-                                QStringLiteral("&No")};
+        CCloseQuestion question{QStringLiteral("Leave?"), QStringLiteral("Never again"),
+                                QStringLiteral("&Yes"), QStringLiteral("&No")};
         WhenShown([](QWidget* pModal) {
             auto* pDlg = qobject_cast<CCloseQuestionDlg*>(pModal);
-            QTest::mouseClick(pDlg->CheckBox(), Qt::LeftButton, {}, QPoint(4, pDlg->CheckBox()->height() / 2));
+            QTest::mouseClick(pDlg->CheckBox(), Qt::LeftButton, {},
+                              QPoint(4, pDlg->CheckBox()->height() / 2));
             QTest::mouseClick(pDlg->NoButton(), Qt::LeftButton);
         });
         prompts.RunCloseQuestion(question);
@@ -135,7 +139,8 @@ private Q_SLOTS:
         });
         prompts.ShowNewWindowNotice(QStringLiteral("A new browser window has been opened."));
         CMessageBox::SetAnswerer({});
-        QCOMPARE(shown, QStringList(QStringLiteral("Quenrow Leapframe: A new browser window has been opened.")));
+        QCOMPARE(shown,
+                 QStringList(QStringLiteral("Quenrow Leapframe: A new browser window has been opened.")));
     }
 
     // The start-up takes the machine's language and makes the pair on the displays' work areas.

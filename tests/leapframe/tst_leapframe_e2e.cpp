@@ -77,9 +77,13 @@ private:
         const auto pResult = std::make_shared<std::optional<QString>>();
         m_pBrowser->Connection().Send(
             QStringLiteral("Runtime.evaluate"),
-            {{QStringLiteral("expression"), strScript}, {QStringLiteral("returnByValue"), true}}, pCdp->SessionId(),
-            [pResult](const CCdpReply& reply) {
-                *pResult = reply.m_result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")).toVariant().toString();
+            {{QStringLiteral("expression"), strScript}, {QStringLiteral("returnByValue"), true}},
+            pCdp->SessionId(), [pResult](const CCdpReply& reply) {
+                *pResult = reply.m_result.value(QStringLiteral("result"))
+                               .toObject()
+                               .value(QStringLiteral("value"))
+                               .toVariant()
+                               .toString();
             });
         if (!QTest::qWaitFor([&] { return pResult->has_value(); }, kTimeoutMs))
             return {};
@@ -100,8 +104,8 @@ private:
             return {};
         const bool bCaptioned = QTest::qWaitFor(
             [&] {
-                return Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                             QStringLiteral("^Leapframe - Documents$")})
+                return Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                             QStringLiteral("--name"), QStringLiteral("^Leapframe - Documents$")})
                            .split(u'\n', Qt::SkipEmptyParts)
                            .size() == 2;
             },
@@ -109,8 +113,8 @@ private:
         if (!bCaptioned) {
             Screenshot(QStringLiteral("leapframe-pair-missing.png"));
             qWarning("The pair is not on the desktop: %s",
-                     qPrintable(Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                      QStringLiteral("Documents")})));
+                     qPrintable(Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                      QStringLiteral("--name"), QStringLiteral("Documents")})));
             return {};
         }
         Connect();
@@ -157,8 +161,8 @@ private:
     // the browser says the window is.
     QString XWindowOf(const CWindowRef& pWindow)
     {
-        const QStringList ids = Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                                      QStringLiteral("chromium")})
+        const QStringList ids = Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                      QStringLiteral("--class"), QStringLiteral("chromium")})
                                     .split(u'\n', Qt::SkipEmptyParts);
         QString strBest;
         qint64 nBest = 0;
@@ -172,20 +176,25 @@ private:
         return strBest;
     }
 
-    QString Title(const CWindowRef& pWindow) { return Tool({QStringLiteral("getwindowname"), XWindowOf(pWindow)}); }
+    QString Title(const CWindowRef& pWindow)
+    {
+        return Tool({QStringLiteral("getwindowname"), XWindowOf(pWindow)});
+    }
 
     // A real Ctrl-click on the page's point (CSS pixels of the top document's viewport).
     void CtrlClick(const CWindowRef& pWindow, QPoint point)
     {
         const QString strWindow = XWindowOf(pWindow);
         const QStringList chrome =
-            Evaluate(pWindow, QStringLiteral("[(outerWidth - innerWidth) / 2, outerHeight - innerHeight].join()"))
+            Evaluate(pWindow,
+                     QStringLiteral("[(outerWidth - innerWidth) / 2, outerHeight - innerHeight].join()"))
                 .split(u',');
         QCOMPARE(chrome.size(), 2);
         const int nX = chrome[0].toInt() + point.x();
         const int nY = chrome[1].toInt() + point.y();
         Tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), strWindow});
-        Tool({QStringLiteral("mousemove"), QStringLiteral("--window"), strWindow, QString::number(nX), QString::number(nY)});
+        Tool({QStringLiteral("mousemove"), QStringLiteral("--window"), strWindow, QString::number(nX),
+              QString::number(nY)});
         Tool({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"), QStringLiteral("1"),
               QStringLiteral("keyup"), QStringLiteral("ctrl")});
     }
@@ -195,9 +204,9 @@ private:
         QString strFound;
         const bool bFound = QTest::qWaitFor(
             [&] {
-                strFound = Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                 QString::number(m_leapframe.processId()), QStringLiteral("--name"),
-                                 QStringLiteral("Quenrow Leapframe")})
+                strFound = Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--pid"), QString::number(m_leapframe.processId()),
+                                 QStringLiteral("--name"), QStringLiteral("Quenrow Leapframe")})
                                .section(u'\n', 0, 0);
                 return !strFound.isEmpty();
             },
@@ -219,7 +228,8 @@ private Q_SLOTS:
         // connections, before Leapframe asks for its windows.
         Connect(false);
         QSignalSpy opened(m_pBrowser.get(), &IBrowserHost::WindowOpened);
-        QVERIFY(m_pBrowser->CreateWindow({m_server.Url(QStringLiteral("a.html")).toString(), QRect(300, 300, 600, 400), true}));
+        QVERIFY(m_pBrowser->CreateWindow(
+            {m_server.Url(QStringLiteral("a.html")).toString(), QRect(300, 300, 600, 400), true}));
         QVERIFY(opened.wait(30000));
         m_nHost = m_pTransport ? m_pTransport->StartedHostId() : 0;
         QVERIFY(m_nHost > 0);
@@ -258,7 +268,8 @@ private Q_SLOTS:
         QCOMPARE(pair.size(), 2);
         const CWindowRef pLeft = pair[0];
         const CWindowRef pRight = pair[1];
-        QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("Volleo.Application")));
+        QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QStringLiteral("Volleo.Application")));
         // Each fills its display's work area: the left one above the dock.
         const QRect left = QGuiApplication::screens()[0]->geometry().adjusted(0, 0, 0, -40);
         const QRect right = QGuiApplication::screens()[1]->geometry();
@@ -271,8 +282,8 @@ private Q_SLOTS:
         // A top link in the left window opens in the right one.
         const QString strLeftPage = pLeft->LocationUrl();
         CtrlClick(pLeft, QPoint(110, 235));
-        QTRY_COMPARE_WITH_TIMEOUT(pRight->LocationUrl(), m_server.Url(QStringLiteral("b.html?from=top")).toString(),
-                                  kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(pRight->LocationUrl(),
+                                  m_server.Url(QStringLiteral("b.html?from=top")).toString(), kTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(Title(pRight), QStringLiteral("Leapframe - Page B"), kTimeoutMs);
         QCOMPARE(pLeft->LocationUrl(), strLeftPage);
         Screenshot(QStringLiteral("leapframe-top-link.png"));
@@ -280,8 +291,8 @@ private Q_SLOTS:
         // A posted form in the left window: posted from the right one.
         m_server.ClearRequests();
         CtrlClick(pLeft, QPoint(110, 275));
-        QTRY_COMPARE_WITH_TIMEOUT(pRight->LocationUrl(), m_server.Url(QStringLiteral("echo?form=top")).toString(),
-                                  kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(pRight->LocationUrl(),
+                                  m_server.Url(QStringLiteral("echo?form=top")).toString(), kTimeoutMs);
         QCOMPARE(m_server.RequestsTo(QStringLiteral("/echo")).size(), 1);
         QCOMPARE(m_server.RequestsTo(QStringLiteral("/echo")).first().m_strMethod, QStringLiteral("POST"));
         QVERIFY(m_server.RequestsTo(QStringLiteral("/echo")).first().m_body.contains("go=yes"));
@@ -297,7 +308,8 @@ private Q_SLOTS:
 
         // The cross-origin frame's link to the top opens at the top of the right window.
         CtrlClick(pLeft, QPoint(430, 145));
-        const QString strOther = m_server.Origin(CFixtureServer::EHost::Localhost) + QStringLiteral("/c.html?from=frame");
+        const QString strOther =
+            m_server.Origin(CFixtureServer::EHost::Localhost) + QStringLiteral("/c.html?from=frame");
         QTRY_COMPARE_WITH_TIMEOUT(pRight->LocationUrl(), strOther, kTimeoutMs);
         QCOMPARE(pLeft->LocationUrl(), strLeftPage);
         Screenshot(QStringLiteral("leapframe-frame-link.png"));
@@ -339,16 +351,20 @@ private Q_SLOTS:
         Tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), strLeft});
         Tool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+w")});
         QTRY_VERIFY_WITH_TIMEOUT(!pair[0]->IsOpen(), kTimeoutMs);
-        const QString strTag = QStringLiteral("leapframe-close-%1%2.png")
-                                   .arg(nCloseOption)
-                                   .arg(strQuestionKey.isEmpty() ? QString() : u'-' + strQuestionKey.toLower());
+        const QString strTag =
+            QStringLiteral("leapframe-close-%1%2.png")
+                .arg(nCloseOption)
+                .arg(strQuestionKey.isEmpty() ? QString() : u'-' + strQuestionKey.toLower());
         if (!strQuestionKey.isEmpty()) {
             const QString strDialog = LeapframeDialog();
             QVERIFY(!strDialog.isEmpty());
             Screenshot(QStringLiteral("question-") + strTag);
             Tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), strDialog});
             Tool({QStringLiteral("key"), strQuestionKey});
-            QTRY_VERIFY_WITH_TIMEOUT(Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("Quenrow Leapframe")}) != strDialog, kTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--name"), QStringLiteral("Quenrow Leapframe")}) !=
+                                         strDialog,
+                                     kTimeoutMs);
         }
         if (bNotice) {
             const QString strDialog = LeapframeDialog();

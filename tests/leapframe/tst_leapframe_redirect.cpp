@@ -87,9 +87,11 @@ private Q_SLOTS:
         row("redirecting, frame, _self", Link(strPage, kChild, QStringLiteral("_self")), true,
             ERedirect::Proceed, QStringLiteral("1"));
         // Parentheses in a web address are no script call.
-        row("web address with parentheses", Link(QStringLiteral("https://en.example.org/wiki/Mercury_(planet)"), kTop),
-            false, ERedirect::Redirect);
-        row("HTTP in capitals", Link(QStringLiteral("HTTP://example.org/"), kTop), false, ERedirect::Redirect);
+        row("web address with parentheses",
+            Link(QStringLiteral("https://en.example.org/wiki/Mercury_(planet)"), kTop), false,
+            ERedirect::Redirect);
+        row("HTTP in capitals", Link(QStringLiteral("HTTP://example.org/"), kTop), false,
+            ERedirect::Redirect);
         // Nothing but the web goes to the other window.
         row("script call", Link(QStringLiteral("javascript:open(1)"), kTop), false, ERedirect::Ignore);
         row("script without parentheses", Link(QStringLiteral("javascript:void 0"), kTop), false,
@@ -133,12 +135,14 @@ private Q_SLOTS:
         QVERIFY(pair.Open());
         const QByteArray body("name=a%00b&hidden=\0x&last=z", 27);
         QCOMPARE(body.size(), 27);
-        CCtrlActivation form = PostForm(QStringLiteral("https://example.org/echo"), pair.Window(0).TopFrame(), body);
+        CCtrlActivation form =
+            PostForm(QStringLiteral("https://example.org/echo"), pair.Window(0).TopFrame(), body);
         pair.Window(0).RaiseCtrlActivation(form);
         QCOMPARE(pair.Window(0).Commands(), QStringList());
-        QCOMPARE(pair.Window(1).Commands(),
-                 QStringList({QStringLiteral("Navigate https://example.org/echo post=") + QString::fromUtf8(body),
-                              QStringLiteral("BringToFront")}));
+        QCOMPARE(
+            pair.Window(1).Commands(),
+            QStringList({QStringLiteral("Navigate https://example.org/echo post=") + QString::fromUtf8(body),
+                         QStringLiteral("BringToFront")}));
         QCOMPARE(pair.m_pDlg->m_bRedirecting, 1);
         const CNavigateRequest command = CRedirectRule::OtherCommand(form);
         QCOMPARE(command.m_postData, body);
@@ -196,7 +200,8 @@ private Q_SLOTS:
         pair.Window(0).RaiseCtrlActivation(Link(strB, child, QStringLiteral("_top")));
         QCOMPARE(pair.m_pDlg->m_bRedirecting, 1);
         if (strHow == QLatin1StringView("failed")) {
-            Q_EMIT pair.Window(1).CommandFailed(QStringLiteral("Page.navigate"), QStringLiteral("net::ERR_FAILED"));
+            Q_EMIT pair.Window(1).CommandFailed(QStringLiteral("Page.navigate"),
+                                                QStringLiteral("net::ERR_FAILED"));
             QCOMPARE(pair.Window(0).Commands(), QStringList(QStringLiteral("Navigate ") + strB));
         } else if (strHow == QLatin1StringView("closed")) {
             pair.Window(1).RaiseClosed();
@@ -218,7 +223,8 @@ private Q_SLOTS:
         QTest::newRow("a page") << "Page B" << 1 << QStringList{QStringLiteral("BringToFront")};
         QTest::newRow("not brought forth") << "Page B" << 0 << QStringList();
         QTest::newRow("a title naming Leapframe")
-            << "About Leapframe" << 1 << QStringList{QStringLiteral("BringToFront"), QStringLiteral("SetCaption ")};
+            << "About Leapframe" << 1
+            << QStringList{QStringLiteral("BringToFront"), QStringLiteral("SetCaption ")};
     }
 
     void documentComplete()
@@ -250,7 +256,8 @@ private Q_SLOTS:
         CSettingsStore().WriteProfileInt(Keys::Leapframe::BringForthOnNavigate, 0);
         CLeapframePair pair;
         QVERIFY(pair.Open());
-        pair.Window(1).RaiseCtrlActivation(Link(QStringLiteral("https://example.org/"), pair.Window(1).TopFrame()));
+        pair.Window(1).RaiseCtrlActivation(
+            Link(QStringLiteral("https://example.org/"), pair.Window(1).TopFrame()));
         QCOMPARE(pair.Window(0).Commands(), QStringList(QStringLiteral("Navigate https://example.org/")));
     }
 
@@ -274,10 +281,11 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("first");
         QTest::addColumn<QRect>("second");
         QTest::newRow("none") << QList<QRect>() << QRect() << QRect();
-        QTest::newRow("one display: halves") << QList<QRect>{QRect(0, 0, 1280, 984)} << QRect(0, 0, 640, 984)
-                                             << QRect(640, 0, 640, 984);
+        QTest::newRow("one display: halves")
+            << QList<QRect>{QRect(0, 0, 1280, 984)} << QRect(0, 0, 640, 984) << QRect(640, 0, 640, 984);
         QTest::newRow("one display of odd width, not at 0")
-            << QList<QRect>{QRect(100, 30, 1281, 700)} << QRect(100, 30, 640, 700) << QRect(740, 30, 640, 700);
+            << QList<QRect>{QRect(100, 30, 1281, 700)} << QRect(100, 30, 640, 700)
+            << QRect(740, 30, 640, 700);
         QTest::newRow("two displays") << QList<QRect>{QRect(0, 0, 1280, 984), QRect(1280, 0, 1024, 768)}
                                       << QRect(0, 0, 1280, 984) << QRect(1280, 0, 1024, 768);
         QTest::newRow("three displays: the first two")
