@@ -15,13 +15,19 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <memory>
@@ -385,6 +391,93 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!pair[1]->IsOpen(), kTimeoutMs);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!pair[1]->IsOpen(), kTimeoutMs);
+    }
+
+    // A client asks for Volleo.Application on a bus where nothing owns it: the bus starts
+    // Leapframe from its service file, the hold is taken once the pair is up, and Leapframe
+    // stays after its pair has ended until the hold is given back.
+    void startedOnDemand()
+    {
+        const QString strDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (strDaemon.isEmpty())
+            QSKIP("dbus-daemon is not installed (Debian: dbus)");
+        WriteSettings(1);
+        QTemporaryDir folder;
+        QDir(folder.path()).mkpath(QStringLiteral("services"));
+        QFile service(folder.filePath(QStringLiteral("services/Volleo.Application.service")));
+        QVERIFY(service.open(QIODevice::WriteOnly));
+        service.write("[D-BUS Service]\nName=Volleo.Application\nExec=" LEAPFRAME_EXECUTABLE "\n");
+        service.close();
+        const QString strAddress = QStringLiteral("unix:path=") + folder.filePath(QStringLiteral("bus"));
+        QFile config(folder.filePath(QStringLiteral("bus.conf")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(
+            QStringLiteral("<busconfig><type>session</type><listen>%1</listen><servicedir>%2</servicedir>"
+                           "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+                           "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+                           "</busconfig>")
+                .arg(strAddress, folder.filePath(QStringLiteral("services")))
+                .toUtf8());
+        config.close();
+        // Leapframe, started by this bus, finds it as its session bus.
+        QProcess bus;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), strAddress);
+        bus.setProcessEnvironment(environment);
+        bus.setProcessChannelMode(QProcess::ForwardedChannels);
+        bus.start(strDaemon, {QStringLiteral("--config-file=") + config.fileName(),
+                              QStringLiteral("--nofork"), QStringLiteral("--nopidfile")});
+        QVERIFY(bus.waitForStarted());
+        // Whatever happens: off the bus, then the bus (and a Leapframe still on it) ended.
+        const auto end = qScopeGuard([&] {
+            QDBusConnection::disconnectFromBus(QStringLiteral("on-demand"));
+            bus.terminate();
+            bus.waitForFinished(5000);
+        });
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(folder.filePath(QStringLiteral("bus"))); }, 5000));
+        {
+            QDBusConnection client = QDBusConnection::connectToBus(strAddress, QStringLiteral("on-demand"));
+            QVERIFY(client.isConnected());
+            m_pBrowser.reset();
+            const QDBusMessage hold = QDBusMessage::createMethodCall(
+                QStringLiteral("Volleo.Application"), QStringLiteral("/Application"),
+                QStringLiteral("Volleo.Application"), QStringLiteral("Hold"));
+            QDBusPendingCall pending = client.asyncCall(hold, 60000);
+            QVERIFY(QTest::qWaitFor([&] { return pending.isFinished(); }, 60000));
+            QDBusPendingReply<uint> cookie = pending;
+            QVERIFY2(cookie.isValid(), qPrintable(cookie.error().message()));
+            QVERIFY(cookie.value() != 0);
+
+            // The pair is up; the user closes one window, Leapframe closes the other and stays.
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--name"), QStringLiteral("^Leapframe - Documents$")})
+                               .split(u'\n', Qt::SkipEmptyParts)
+                               .size() == 2;
+                },
+                30000));
+            const QString strWindow =
+                Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                      QStringLiteral("^Leapframe - Documents$")})
+                    .section(u'\n', 0, 0);
+            Tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), strWindow});
+            Tool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+w")});
+            QTRY_VERIFY_WITH_TIMEOUT(Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--name"), QStringLiteral("Documents")})
+                                         .isEmpty(),
+                                     kTimeoutMs);
+            QTest::qWait(500);
+            QVERIFY(client.interface()->isServiceRegistered(QStringLiteral("Volleo.Application")));
+
+            QDBusMessage release = QDBusMessage::createMethodCall(
+                QStringLiteral("Volleo.Application"), QStringLiteral("/Application"),
+                QStringLiteral("Volleo.Application"), QStringLiteral("Release"));
+            release.setArguments({QVariant::fromValue(cookie.value())});
+            QCOMPARE(client.call(release).type(), QDBusMessage::ReplyMessage);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !client.interface()->isServiceRegistered(QStringLiteral("Volleo.Application")), 2000);
+        }
     }
 };
 
