@@ -88,6 +88,8 @@ struct CNavigateRequest
 {
     QString m_strUrl;
     int m_nFlags = 0;
+    // Empty: the window's top; a number: that frame of the top document's window.frames; else a
+    // frame's name, or its id (CFrame::m_strId).
     QString m_strTargetFrame;
     QByteArray m_postData; // POST when not empty
     QList<QPair<QByteArray, QByteArray>> m_headers;
@@ -133,7 +135,10 @@ struct CScrollMetrics
 };
 
 // A link or a form the user activated with Ctrl held (or with the middle button), in the window
-// or in one of its frames. The browser did nothing with it: no tab opened, nothing navigated.
+// or in one of its frames, once the page's own handlers have had it: one the page prevented is
+// not reported. The browser did nothing with it (no tab opened, nothing navigated), except for a
+// form whose body cannot be carried elsewhere whole (m_bIncomplete): that one is submitted where
+// it was, as without Ctrl.
 struct CCtrlActivation
 {
     CFrame m_frame;           // where it was activated

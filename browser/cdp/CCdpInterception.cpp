@@ -209,6 +209,9 @@ QString CCdpInterception::FrameForTarget(const QString& strTarget) const
 {
     if (strTarget.isEmpty())
         return m_window.Id();
+    // A frame's own id names it too, at any depth.
+    if (m_window.m_frames.contains(strTarget))
+        return strTarget;
     // A number names a frame of the top document, in the document's order, as window.frames does.
     bool bNumber = false;
     const int nIndex = strTarget.toInt(&bNumber);

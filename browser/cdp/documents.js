@@ -7,8 +7,10 @@
 //                                     or a scroll ("s", at most once per display frame; o: the
 //                                     layer's own scroll landed there)
 //   {k: "a", i, u, t, f, n, m, b, c, x}  a link (f false) or form (f true) activated with Ctrl or
-//                                     the middle button (n): its URL, target, method, body,
-//                                     Content-Type and whether a file is missing from the body
+//                                     the middle button (n) and not prevented by the page: its
+//                                     URL, target, method, body, Content-Type and whether the
+//                                     body is not whole (x: a file's bytes are missing, or it is
+//                                     too large; such a form is then submitted in place)
 // i is the document's index in the top document's window.frames (-1: the top document, or a
 // frame deeper down). The host takes the frame itself from the reporting context, never from
 // here, and checks every field as it would a page's.
@@ -136,16 +138,48 @@
     setTimeout(() => { pending = null; }, 0);
   };
 
+  // Runs decide once the page's own handlers have had the event, so that a page that prevents
+  // it keeps it for itself. A listener is appended at every node of the event's path as the
+  // event reaches the window, after the page's own there; the one at the last node the event
+  // reaches decides: the window's, or that of the node where a handler stopped propagation
+  // (the node's other listeners still run). A page that stops it immediately keeps it too.
+  const afterPage = (event, decide) => {
+    const listeners = [];
+    let done = false;
+    const finish = () => {
+      done = true;
+      for (const [node, listener] of listeners) node.removeEventListener(event.type, listener);
+      listeners.length = 0;
+    };
+    for (const node of event.composedPath()) {
+      const listener = (seen) => {
+        if (seen !== event || done) return;
+        if (event.defaultPrevented) {
+          finish();
+        } else if (event.cancelBubble || node === window) {
+          finish();
+          decide();
+        }
+      };
+      node.addEventListener(event.type, listener);
+      listeners.push([node, listener]);
+    }
+    setTimeout(finish, 0);
+  };
+
   const onClick = (event, middle) => {
     if (!event.isTrusted || event.defaultPrevented) return;
     for (const node of event.composedPath()) {
       if ((node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) && node.hasAttribute('href')) {
-        const url = webUrl(node.href);
-        if (!url) return;
-        // Capturing, before the page's handlers: the browser's own new tab never opens, whatever
-        // they do with the event.
-        event.preventDefault();
-        send({k: 'a', i: frameIndex(), u: url.href, t: node.target || baseTarget(), f: false, n: middle});
+        if (!webUrl(node.href)) return;
+        afterPage(event, () => {
+          // The address as the browser would follow it now: a handler may have changed it.
+          const url = node.hasAttribute('href') ? webUrl(node.href) : null;
+          if (!url) return;
+          // The browser's own new tab never opens.
+          event.preventDefault();
+          send({k: 'a', i: frameIndex(), u: url.href, t: node.target || baseTarget(), f: false, n: middle});
+        });
         return;
       }
       if (!middle && isSubmitter(node)) {
@@ -212,6 +246,10 @@
     if (!event.isTrusted || event.defaultPrevented || !pending || pending.form !== form) return;
     const submitter = event.submitter || pending.submitter;
     pending = null;
+    afterPage(event, () => submitted(event, form, submitter));
+  }, {capture: true});
+
+  const submitted = (event, form, submitter) => {
     // The form's own properties through its prototype: a field named "action" or "method" would
     // shadow them on the element.
     const from = (name, formName) =>
@@ -239,5 +277,15 @@
       }
     }
     send(message);
-  }, {capture: true});
+    // A body that cannot be carried whole elsewhere (a chosen file's bytes are the browser's
+    // alone) is submitted where it was, as without Ctrl: outside this event, so that the
+    // browser takes it for the current tab, with its submitter.
+    if (message.x) {
+      setTimeout(() => {
+        try {
+          HTMLFormElement.prototype.requestSubmit.call(form, submitter && submitter.form === form ? submitter : null);
+        } catch (e) {}
+      }, 0);
+    }
+  };
 })();

@@ -331,7 +331,7 @@ private Q_SLOTS:
     }
 
     // A chosen file is named in the body without its bytes, and the report says the body is not
-    // whole.
+    // whole; the form is then submitted where it was, with the file.
     void fileMakesFormIncomplete()
     {
         const auto pWindow = OpenDocuments();
@@ -353,6 +353,8 @@ private Q_SLOTS:
              {{QStringLiteral("files"), QJsonArray{file.fileName()}},
               {QStringLiteral("objectId"), strObject}});
         QSignalSpy activated(pWindow.get(), &IBrowserWindow::CtrlActivated);
+        QSignalSpy opened(&m_site.Host(), &IBrowserHost::WindowOpened);
+        m_site.Server().ClearRequests();
         Click(*pWindow, QPoint(110, 65), 2);
         QTRY_COMPARE_WITH_TIMEOUT(activated.size(), 1, CChromiumSite::kTimeoutMs);
         const auto activation = activated[0][0].value<CCtrlActivation>();
@@ -362,6 +364,86 @@ private Q_SLOTS:
                      "name=\"file\"; filename=\"notes.txt\"\r\nContent-Type: text/plain"),
                  activation.m_postData.constData());
         QVERIFY(!activation.m_postData.contains("the file's bytes"));
+        // It cannot go anywhere else whole, so it goes on where it was, as without Ctrl: the
+        // server gets the file's bytes from this window, and no other window opens.
+        QTRY_COMPARE_WITH_TIMEOUT(m_site.Server().RequestsTo(QStringLiteral("/echo")).size(), 1,
+                                  CChromiumSite::kTimeoutMs);
+        QVERIFY(
+            m_site.Server().RequestsTo(QStringLiteral("/echo")).first().m_body.contains("the file's bytes"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_site.Evaluate(*pWindow, QStringLiteral("frames[0].location.pathname")),
+                                  QStringLiteral("/echo"), CChromiumSite::kTimeoutMs);
+        QCOMPARE(opened.size(), 0);
+        QCOMPARE(activated.size(), 1);
+        pWindow->Quit();
+    }
+
+    void pageHandlers_data()
+    {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<QString>("strScript");
+        QTest::addColumn<QString>("strReported"); // empty: nothing reported
+
+        const QPoint link(110, 235);
+        const QPoint form(110, 275);
+        const QString strB = m_site.Page(QStringLiteral("b.html?from=top"));
+        QTest::newRow("the link's own handler prevents it")
+            << link << "link.addEventListener('click', (e) => { ran = true; e.preventDefault(); })"
+            << "";
+        QTest::newRow("a router on the document prevents it")
+            << link << "document.addEventListener('click', (e) => { ran = true; e.preventDefault(); })"
+            << "";
+        QTest::newRow("a capturing handler of the window prevents it")
+            << link << "addEventListener('click', (e) => { ran = true; e.preventDefault(); }, true)"
+            << "";
+        QTest::newRow("a handler prevents the submission")
+            << form << "form.addEventListener('submit', (e) => { ran = true; e.preventDefault(); })"
+            << "";
+        QTest::newRow("a handler on the window prevents the submission")
+            << form << "addEventListener('submit', (e) => { ran = true; e.preventDefault(); })"
+            << "";
+        QTest::newRow("the link's handler stops propagation, and does not prevent it")
+            << link << "link.addEventListener('click', (e) => { ran = true; e.stopPropagation(); })" << strB;
+        QTest::newRow("the body's handler stops propagation")
+            << link << "document.body.addEventListener('click', (e) => { ran = true; e.stopPropagation(); })"
+            << strB;
+        QTest::newRow("a handler changes the address")
+            << link << "link.addEventListener('click', () => { ran = true; link.href = 'c.html?changed=1'; })"
+            << m_site.Page(QStringLiteral("c.html?changed=1"));
+        QTest::newRow("a handler that lets the submission be")
+            << form << "form.addEventListener('submit', () => { ran = true; })"
+            << m_site.Page(QStringLiteral("echo?form=top"));
+    }
+
+    // The page's own handlers have the click first: one that prevents it keeps it, and nothing
+    // is reported; one that only stops its propagation, or changes the link, does not.
+    void pageHandlers()
+    {
+        QFETCH(QPoint, point);
+        QFETCH(QString, strScript);
+        QFETCH(QString, strReported);
+        const auto pWindow = OpenDocuments();
+        QVERIFY(pWindow);
+        m_site.Evaluate(*pWindow,
+                        QStringLiteral("var ran = false; var link = document.getElementById('link'); "
+                                       "var form = document.getElementById('form'); ") +
+                            strScript + QStringLiteral("; 'installed'"));
+        QSignalSpy activated(pWindow.get(), &IBrowserWindow::CtrlActivated);
+        QSignalSpy opened(&m_site.Host(), &IBrowserHost::WindowOpened);
+        m_site.Server().ClearRequests();
+        Click(*pWindow, point, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_site.Evaluate(*pWindow, QStringLiteral("String(ran)")),
+                                  QStringLiteral("true"), CChromiumSite::kTimeoutMs);
+        if (!strReported.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(activated.size(), 1, CChromiumSite::kTimeoutMs);
+            QCOMPARE(activated[0][0].value<CCtrlActivation>().m_strUrl, strReported);
+        }
+        // A report, a tab or a request would have come within about 100 ms.
+        QTest::qWait(500);
+        QCOMPARE(activated.size(), strReported.isEmpty() ? 0 : 1);
+        QCOMPARE(opened.size(), 0);
+        QCOMPARE(m_site.Server().RequestsTo(QStringLiteral("/echo")).size(), 0);
+        QCOMPARE(m_site.Evaluate(*pWindow, QStringLiteral("location.pathname")),
+                 QStringLiteral("/documents.html"));
         pWindow->Quit();
     }
 

@@ -165,7 +165,7 @@ private Q_SLOTS:
         pWindow->Quit();
     }
 
-    // The program's own POST, into the window and into a named or numbered frame: the server
+    // The program's own POST, into the window and into a named, numbered or identified frame: the server
     // receives the body, its type and the headers as given.
     void navigatePost_data()
     {
@@ -173,6 +173,7 @@ private Q_SLOTS:
         QTest::newRow("window") << "";
         QTest::newRow("named frame") << "same";
         QTest::newRow("numbered cross-origin frame") << "1";
+        QTest::newRow("a frame by its id") << "id of the first frame";
     }
 
     void navigatePost()
@@ -181,6 +182,8 @@ private Q_SLOTS:
         const auto pWindow = m_site.OpenWindow(QStringLiteral("frames.html"));
         QVERIFY(pWindow);
         QTRY_COMPARE_WITH_TIMEOUT(pWindow->Frames().size(), 3, kWait);
+        if (target.startsWith(QStringLiteral("id ")))
+            target = pWindow->Frames()[1].m_strId;
         QSignalSpy failed(pWindow.get(), &IBrowserWindow::CommandFailed);
         bool bOwn = false;
         connect(pWindow.get(), &IBrowserWindow::BeforeNavigate, this,

@@ -102,6 +102,13 @@ private Q_SLOTS:
         QVERIFY2(nExitCode == 0, qPrintable(strOutput));
         QVERIFY(QFileInfo::exists(Installed(QStringLiteral("share/twinora/start.html"))));
         QVERIFY(QFileInfo::exists(Installed(QStringLiteral("share/mime/packages/tracelist.xml"))));
+        // The bus starts Leapframe for an automation client from where it is installed.
+        QSettings service(Installed(QStringLiteral("share/dbus-1/services/Volleo.Application.service")),
+                          QSettings::IniFormat);
+        service.beginGroup(QStringLiteral("D-BUS Service"));
+        QCOMPARE(service.value(QStringLiteral("Name")).toString(), QStringLiteral("Volleo.Application"));
+        QCOMPARE(service.value(QStringLiteral("Exec")).toString(), Installed(QStringLiteral("bin/leapframe")));
+        QVERIFY(QFileInfo(Installed(QStringLiteral("bin/leapframe"))).isExecutable());
         // The help the installed toolbar opens, in every language it is written in.
         using Twinora::Toolbar::CHelpResolver;
         const QString strHelp = CHelpResolver::HelpFolder(Installed(QStringLiteral("bin")));
