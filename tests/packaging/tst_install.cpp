@@ -107,7 +107,8 @@ private Q_SLOTS:
                           QSettings::IniFormat);
         service.beginGroup(QStringLiteral("D-BUS Service"));
         QCOMPARE(service.value(QStringLiteral("Name")).toString(), QStringLiteral("Volleo.Application"));
-        QCOMPARE(service.value(QStringLiteral("Exec")).toString(), Installed(QStringLiteral("bin/leapframe")));
+        QCOMPARE(service.value(QStringLiteral("Exec")).toString(),
+                 Installed(QStringLiteral("bin/leapframe")));
         QVERIFY(QFileInfo(Installed(QStringLiteral("bin/leapframe"))).isExecutable());
         // The help the installed toolbar opens, in every language it is written in.
         using Twinora::Toolbar::CHelpResolver;
@@ -124,6 +125,46 @@ private Q_SLOTS:
                              Installed(QStringLiteral("share/twinora/help/%1/%2").arg(strLanguage, strPage))),
                          qPrintable(strLanguage + u'/' + strPage));
         }
+    }
+
+    // The Debian package, made from the same rules with the prefix /usr: the autostart entry in
+    // /etc, and the bus service naming /usr/bin/leapframe.
+    void debianPackage()
+    {
+        const QString strCpack =
+            QFileInfo(qEnvironmentVariable("TWINORA_CMAKE")).absolutePath() + QStringLiteral("/cpack");
+        const QString strDpkgDeb = QStandardPaths::findExecutable(QStringLiteral("dpkg-deb"));
+        QVERIFY(!strDpkgDeb.isEmpty());
+        QTemporaryDir out;
+        int nExitCode = 0;
+        QString strOutput = Run(
+            strCpack,
+            {QStringLiteral("--config"),
+             QDir(qEnvironmentVariable("TWINORA_BUILD_DIR")).filePath(QStringLiteral("CPackConfig.cmake")),
+             QStringLiteral("-B"), out.path()},
+            &nExitCode);
+        QVERIFY2(nExitCode == 0, qPrintable(strOutput));
+        const QStringList packages = QDir(out.path()).entryList({QStringLiteral("twinora_*.deb")});
+        QCOMPARE(packages.size(), 1);
+        const QString strPackage = QDir(out.path()).filePath(packages.constFirst());
+        strOutput = Run(strDpkgDeb, {QStringLiteral("-c"), strPackage}, &nExitCode);
+        QCOMPARE(nExitCode, 0);
+        for (const char* szFile :
+             {"./usr/bin/tracelist", "./usr/bin/spreadpane", "./usr/bin/leapframe",
+              "./usr/bin/twinora-options", "./usr/bin/twinora-toolbar", "./usr/bin/twinora-browser",
+              "./etc/xdg/autostart/twinora-toolbar.desktop",
+              "./usr/share/applications/twinora-toolbar.desktop", "./usr/share/twinora/help/en/index.html",
+              "./usr/share/dbus-1/services/Volleo.Application.service"})
+            QVERIFY2(strOutput.contains(QLatin1StringView(szFile) + u'\n'), szFile);
+        QProcess extract;
+        extract.start(strDpkgDeb, {QStringLiteral("--fsys-tarfile"), strPackage});
+        QVERIFY(extract.waitForFinished(60000));
+        const QByteArray tar = extract.readAllStandardOutput();
+        QVERIFY(tar.contains("Exec=/usr/bin/leapframe\n"));
+        strOutput =
+            Run(strDpkgDeb, {QStringLiteral("-f"), strPackage, QStringLiteral("Depends")}, &nExitCode);
+        for (const char* szPackage : {"chromium", "dbus", "libqt6svg6", "libqt6widgets6"})
+            QVERIFY2(strOutput.contains(QLatin1StringView(szPackage)), qPrintable(strOutput));
     }
 };
 
