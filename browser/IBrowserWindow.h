@@ -51,7 +51,9 @@ public:
     virtual bool SetResizable(bool bResizable) = 0;
     virtual bool IsResizable() const = 0;
     // The desktop's title for the window, "%s" standing for the page's title (LocationName());
-    // empty gives the browser's own back. The page's document.title stays as it is.
+    // empty gives the browser's own back. The page's document.title stays as it is. On a
+    // desktop, a caption and a fixed size need a window created with a caption or not resizable
+    // (its desktop window is found then): false for any other.
     virtual bool SetCaption(const QString& strCaption) = 0;
     virtual QString Caption() const = 0;
 

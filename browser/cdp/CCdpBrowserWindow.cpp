@@ -486,9 +486,20 @@ bool CCdpBrowserWindow::BringToFront()
                          {{QStringLiteral("targetId"), m_strTargetId}});
 }
 
+bool CCdpBrowserWindow::DesktopWindowKnown(const char* szWhat) const
+{
+    if (m_nDesktopWindow != 0 || !m_pHost || !m_pHost->DesktopWindows())
+        return true;
+    qCWarning(lcBrowser,
+              "%s: browser window %s was created without a caption and resizable, so its desktop "
+              "window is not known",
+              szWhat, qUtf8Printable(m_strTargetId));
+    return false;
+}
+
 bool CCdpBrowserWindow::SetResizable(bool bResizable)
 {
-    if (!m_bOpen)
+    if (!m_bOpen || (!bResizable && !DesktopWindowKnown("SetResizable")))
         return false;
     m_bResizable = bResizable;
     ApplyDesktop();
@@ -497,7 +508,7 @@ bool CCdpBrowserWindow::SetResizable(bool bResizable)
 
 bool CCdpBrowserWindow::SetCaption(const QString& strCaption)
 {
-    if (!m_bOpen)
+    if (!m_bOpen || (!strCaption.isEmpty() && !DesktopWindowKnown("SetCaption")))
         return false;
     const bool bHad = !m_strCaption.isEmpty();
     m_strCaption = strCaption;

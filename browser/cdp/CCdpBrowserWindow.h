@@ -96,6 +96,9 @@ public:
     // Whether such a window must be found on the desktop before it is reported: for its size
     // limit, its title, or the frame the window manager puts around a window without bars.
     static bool NeedsDesktop(const CCreateWindow& request);
+    // Whether the window's desktop window was found (it is looked for at creation, for a window
+    // with a caption or a fixed size); a warning naming szWhat when it was not.
+    bool DesktopWindowKnown(const char* szWhat) const;
     quint32 DesktopWindow() const { return m_nDesktopWindow; }
     // Puts the desktop's size limit and title back where they are not what the window wants.
     void ApplyDesktop();

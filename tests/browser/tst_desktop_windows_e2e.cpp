@@ -303,6 +303,20 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(XClientArea(nDesktop).size(), QSize(640, 480), kTimeoutMs);
     }
 
+    // A window created with neither caption nor fixed size was never looked for on the desktop:
+    // a caption or a fixed size asked for later is refused, not pretended.
+    void captionNeedsItsWindow()
+    {
+        const auto pWindow = Open(CCreateWindow(m_server.Url(QStringLiteral("a.html")).toString(), {}));
+        QVERIFY(pWindow);
+        const auto close = qScopeGuard([&] { Close(pWindow); });
+        QCOMPARE(pWindow->DesktopWindow(), 0u);
+        QVERIFY(!pWindow->SetCaption(kCaption));
+        QVERIFY(!pWindow->SetResizable(false));
+        QVERIFY(pWindow->SetResizable(true));
+        QVERIFY(pWindow->SetCaption({}));
+    }
+
     // The desktop shows the program's prefix before the page's title, through every change of the
     // title; the page's own title stays as the page set it.
     void caption()
