@@ -4,6 +4,13 @@
 // and to lay out and paint the view (offscreen), the cost of a captured link during the search,
 // and the peak memory. Last, a window's history as one chain of 200,000 links searched for its
 // deepest link. Each case runs in a fresh process, so that the peaks do not mix.
+//
+// Then typing: queries typed letter by letter, each keystroke timed from the new text to the
+// painted tree, with the pause of a typist between keystrokes in which the search walks on; the
+// longest the event loop is held during those pauses (the field blocked); and the cost of a
+// captured link during a broad search. Once with the search cut into slices and pages, as
+// Tracelist runs it, and once with the whole search at once and every match shown open, as it
+// ran before, for the baseline.
 
 #include "bench/support/BenchTools.h"
 #include "bench/tracelist/BenchSupport.h"
@@ -18,6 +25,9 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <malloc.h>
@@ -33,6 +43,8 @@ constexpr int kLinks = 1000000;
 constexpr int kChain = 200000;
 constexpr int kCaptures = 1000;
 constexpr int kViewDepth = 10000;
+// A quick typist: about seven characters a second.
+constexpr int kKeyGapMs = 140;
 
 double Megabytes(long long nBytes)
 {
@@ -204,10 +216,140 @@ int MeasureChain()
     return 0;
 }
 
+
+double Percentile(std::vector<double> values, double fShare)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto nAt = static_cast<std::size_t>(std::ceil(fShare * double(values.size()))) - 1;
+    return values[std::min(nAt, values.size() - 1)];
+}
+
+// Opens what the search shows, as Tracelist's view does: every way to a match at a reset, and
+// the chain of each row inserted later.
+void OpenChains(QTreeView& view, CLinkFilterModel& filter, const QModelIndex& parent, int nFirst, int nLast)
+{
+    for (int nRow = nFirst; nRow <= nLast; ++nRow) {
+        for (QModelIndex index = filter.index(nRow, 0, parent); index.isValid() && filter.rowCount(index) > 0;
+             index = filter.index(0, 0, index))
+            view.setExpanded(index, true);
+    }
+}
+
+int MeasureTyping(const QString& strFile, bool bBaseline)
+{
+    CLinkTree tree;
+    CHistoryReader reader;
+    if (!reader.ReadFile(strFile, tree)) {
+        std::fprintf(stderr, "%s\n", qPrintable(reader.ErrorString()));
+        return 1;
+    }
+    CLinkTreeModel model(tree);
+    CLinkFilterModel filter(tree, model);
+    if (bBaseline)
+        filter.SetPaging(0, std::chrono::microseconds(0), std::chrono::microseconds(0));
+    QTreeView view;
+    SetUpView(view, model, filter);
+    QObject::connect(&filter, &QAbstractItemModel::rowsInserted, &view,
+                     [&](const QModelIndex& parent, int nFirst, int nLast) {
+                         if (filter.IsSearching())
+                             OpenChains(view, filter, parent, nFirst, nLast);
+                     });
+
+    // Broad to narrow: every link, the titles' words, 1% of the links, none.
+    const char* const szQueries[] = {"example", "weather report", "00.example.com/", "q7-z_x"};
+    std::vector<double> all;
+    double fLongestHold = 0;
+    for (const char* szQuery : szQueries) {
+        const QString strQuery = QString::fromLatin1(szQuery);
+        std::vector<double> keystrokes;
+        double fComplete = 0;
+        QElapsedTimer timer;
+        for (qsizetype nLength = 1; nLength <= strQuery.size(); ++nLength) {
+            timer.start();
+            filter.SetSearchText(strQuery.left(nLength));
+            const QModelIndexList ancestors = filter.MatchAncestors(kViewDepth);
+            for (const QModelIndex& index : ancestors)
+                view.setExpanded(index, true);
+            view.grab();
+            keystrokes.push_back(Milliseconds(timer));
+            // The pause before the next key, in which the walk goes on; the last key waits for it.
+            const bool bLast = nLength == strQuery.size();
+            QElapsedTimer pause;
+            pause.start();
+            while (pause.elapsed() < kKeyGapMs || (bLast && filter.IsWalking())) {
+                QElapsedTimer hold;
+                hold.start();
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                fLongestHold = std::max(fLongestHold, Milliseconds(hold));
+            }
+            if (bLast) {
+                view.grab();
+                fComplete = Milliseconds(timer);
+            }
+        }
+        all.insert(all.end(), keystrokes.begin(), keystrokes.end());
+        std::printf("    %-18s %7zu matches %7zu shown   keystroke to painted p50 %7.1f ms p95 %7.1f ms "
+                    "max %7.1f ms   last key to every match found and painted %7.1f ms\n",
+                    qPrintable(QStringLiteral("\"%1\"").arg(strQuery)), filter.MatchCount(), filter.ShownCount(),
+                    Percentile(keystrokes, 0.5), Percentile(keystrokes, 0.95),
+                    Percentile(keystrokes, 1.0), fComplete);
+        std::fflush(stdout);
+        filter.SetSearchText(QString());
+    }
+
+    std::printf("    all keystrokes: p50 %7.1f ms p95 %7.1f ms; longest hold of the event loop between keys %6.1f ms\n",
+                Percentile(all, 0.5), Percentile(all, 0.95), fLongestHold);
+
+    // Captured links during a broad search, under links picked at random, half of them matching.
+    std::mt19937 random(11);
+    std::vector<CLinkNode*> links;
+    links.reserve(tree.GetLinkCount());
+    for (CLinkNode* pLink = tree.GetFirstRoot(); pLink; pLink = CLinkTree::NextInPreOrder(pLink))
+        links.push_back(pLink);
+    for (const char* szQuery : {"example", "weather"}) {
+        const QString strQuery = QString::fromLatin1(szQuery);
+        filter.SetSearchText(strQuery);
+        filter.WalkToEnd();
+        const QModelIndexList ancestors = filter.MatchAncestors(kViewDepth);
+        for (const QModelIndex& index : ancestors)
+            view.setExpanded(index, true);
+        view.grab();
+        std::vector<double> captures[2];
+        for (int i = 0; i < kCaptures; ++i) {
+            CLinkNode* pParent = links[std::uniform_int_distribution<std::size_t>(0, links.size() - 1)(random)];
+            auto pLink = std::make_unique<CLinkNode>();
+            pLink->SetURL(QStringLiteral("https://captured.test/%1").arg(i));
+            pLink->SetTitle(i % 2 == 0 ? strQuery : QStringLiteral("Captured"));
+            QElapsedTimer timer;
+            timer.start();
+            model.BeginAppend(pParent);
+            tree.AddNode(std::move(pLink), pParent);
+            model.EndAppend();
+            captures[i % 2].push_back(Milliseconds(timer) * 1000);
+        }
+        std::printf("    a captured link during the search for %-9s (%7zu shown): matching p50 %7.1f us p95 %7.1f us, "
+                    "not matching p50 %5.1f us p95 %5.1f us\n",
+                    qPrintable(QStringLiteral("\"%1\"").arg(strQuery)), filter.ShownCount(),
+                    Percentile(captures[0], 0.5), Percentile(captures[0], 0.95), Percentile(captures[1], 0.5),
+                    Percentile(captures[1], 0.95));
+        filter.SetSearchText(QString());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && qstrcmp(argv[1], "--typing") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return MeasureTyping(QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "baseline") == 0);
+    }
+    // Only the typing, for runs that want its spread.
+    const bool bTypingOnly = argc == 2 && qstrcmp(argv[1], "--typing") == 0;
     if (argc == 5 && qstrcmp(argv[1], "--measure") == 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
@@ -228,6 +370,22 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    for (const char* szMode : {"sliced", "baseline"}) {
+        std::printf("typing at %d links, %s (%s), %d ms between keys:\n", kLinks, szMode,
+                    qstrcmp(szMode, "baseline") == 0 ? "the whole search at once, every match shown open"
+                                                      : "slices of the walk, a page of matches shown",
+                    kKeyGapMs);
+        std::fflush(stdout);
+        QProcess measure;
+        measure.setProcessChannelMode(QProcess::ForwardedChannels);
+        measure.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--typing"), strFile, QString::fromLatin1(szMode)});
+        measure.waitForFinished(-1);
+        if (measure.exitStatus() != QProcess::NormalExit || measure.exitCode() != 0)
+            std::printf("typing: the measuring process failed\n");
+    }
+    if (bTypingOnly)
+        return 0;
     std::printf("%d links; texts: rare, about 1%%, every link\n", kLinks);
     std::fflush(stdout);
     // Hosts whose number ends in 00 are 3 of the 400 of BuildForest; every URL has "example". Each

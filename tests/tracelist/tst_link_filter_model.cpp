@@ -90,6 +90,7 @@ struct SSmallForest : SForest
 #define VERIFY_AS_FRESH(forest, filter)                                                                      \
     do {                                                                                                     \
         CLinkFilterModel fresh((forest).tree, (forest).model);                                               \
+        fresh.SetPaging(0, std::chrono::microseconds(0), std::chrono::microseconds(0));                      \
         fresh.SetSearchText((filter).SearchText());                                                          \
         QCOMPARE((forest).Shape(filter), (forest).Shape(fresh));                                             \
         QCOMPARE((filter).ShownCount(), fresh.ShownCount());                                                 \
@@ -360,6 +361,115 @@ private Q_SLOTS:
         QVERIFY(filter.ShownCount() > 5);
     }
 
+    // A search walked a few links at a time, typed on and corrected while it walks, with the forest
+    // changing between its slices: once walked to the end and every page fetched, it shows what a
+    // search made at once shows.
+    void slicedWalk()
+    {
+        SForest forest;
+        std::mt19937 random(777);
+        auto draw = [&random](int nMax) { return std::uniform_int_distribution<int>(0, nMax)(random); };
+        std::vector<CLinkNode*> links;
+        auto anyLink = [&]() { return links[std::size_t(draw(int(links.size()) - 1))]; };
+        const QByteArray titles[] = {"rad", "radar", "radio", "dark", "plain"};
+        for (int i = 0; i < 3000; ++i)
+            links.push_back(forest.Add(links.empty() || draw(9) == 0 ? nullptr : anyLink(), QString::number(i),
+                                       titles[draw(4)], QStringLiteral("http://x/%1").arg(i)));
+        CLinkFilterModel filter(forest.tree, forest.model);
+        QAbstractItemModelTester tester(&filter, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // 128 links a slice (the clock is read that often), and 7 matches a page.
+        filter.SetPaging(7, std::chrono::microseconds(1), std::chrono::microseconds(1));
+        const QString strTexts[] = {QStringLiteral("r"), QStringLiteral("ra"), QStringLiteral("rad"),
+                                    QStringLiteral("rada"), QStringLiteral("rad"), QStringLiteral("radi"),
+                                    QStringLiteral("a"), QStringLiteral("radar")};
+        int nStep = 0;
+        for (const QString& strText : strTexts) {
+            filter.SetSearchText(strText);
+            QVERIFY(filter.IsWalking());
+            for (int nSlices = 0; nSlices < 3; ++nSlices, ++nStep) {
+                QCoreApplication::processEvents();
+                switch (nStep % 4) {
+                case 0:
+                    links.push_back(forest.Add(anyLink(), QStringLiteral("c%1").arg(nStep), titles[draw(4)],
+                                               QStringLiteral("http://c/%1").arg(nStep)));
+                    break;
+                case 1:
+                    QVERIFY(forest.model.setData(forest.model.IndexOf(anyLink()),
+                                                 QString::fromLatin1(titles[draw(4)])));
+                    break;
+                case 2:
+                    forest.model.MoveLink(anyLink(), draw(3) == 0 ? nullptr : anyLink());
+                    break;
+                default: {
+                    forest.model.DestroyLink(anyLink(), draw(1) == 0);
+                    links.clear();
+                    for (CLinkNode* pLink = forest.tree.GetFirstRoot(); pLink;
+                         pLink = CLinkTree::NextInPreOrder(pLink))
+                        links.push_back(pLink);
+                    break;
+                }
+                }
+            }
+        }
+        QTRY_VERIFY(!filter.IsWalking());
+        QVERIFY(filter.HiddenMatchCount() > 0);
+        QCOMPARE(filter.canFetchMore({}), true);
+        while (filter.canFetchMore({}))
+            filter.fetchMore({});
+        QCOMPARE(filter.HiddenMatchCount(), std::size_t(0));
+        VERIFY_AS_FRESH(forest, filter);
+    }
+
+    // A search shows a page of matches and keeps the rest aside, counted; the view scrolled to the
+    // end fetches the next page; captured, renamed and deleted links are counted as they change.
+    void pages()
+    {
+        SForest forest;
+        std::vector<CLinkNode*> roots;
+        for (int i = 0; i < 25; ++i)
+            roots.push_back(forest.Add(nullptr, QStringLiteral("m%1").arg(i), "Root",
+                                       QStringLiteral("http://m/%1").arg(i), QStringLiteral("Match")));
+        CLinkNode* pPlain = forest.Add(nullptr, QStringLiteral("p"), "Plain", QStringLiteral("http://p/"));
+        CLinkFilterModel filter(forest.tree, forest.model);
+        QAbstractItemModelTester tester(&filter, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy counts(&filter, &CLinkFilterModel::CountsChanged);
+        filter.SetPaging(10, CLinkFilterModel::kSlice, CLinkFilterModel::kFirstSlice);
+        filter.SetSearchText(QStringLiteral("match"));
+        QVERIFY(!filter.IsWalking());
+        QCOMPARE(filter.rowCount(), 10);
+        QCOMPARE(filter.MatchCount(), std::size_t(25));
+        QCOMPARE(filter.HiddenMatchCount(), std::size_t(15));
+        QCOMPARE(filter.FirstMatch(), roots[0]);
+        QVERIFY(filter.canFetchMore({}));
+        QVERIFY(!filter.canFetchMore(filter.index(0, 0)));
+
+        // A link captured while the page is full is shown at once; a plain one is not.
+        CLinkNode* pCaptured = forest.Add(roots[3], QStringLiteral("c"), "Match too", QStringLiteral("http://c/"));
+        forest.Add(roots[20], QStringLiteral("d"), "Plain", QStringLiteral("http://d/"));
+        QCOMPARE(forest.Shape(filter), QStringLiteral("m0 m1 m2 m3 (c) m4 m5 m6 m7 m8 m9"));
+        QCOMPARE(filter.MatchCount(), std::size_t(26));
+        // A match kept aside renamed away leaves the count; one renamed to match is shown.
+        QVERIFY(forest.model.setData(forest.model.IndexOf(roots[24]), QStringLiteral("Gone")));
+        QVERIFY(forest.model.setData(forest.model.IndexOf(pPlain), QStringLiteral("Match now")));
+        QCOMPARE(filter.MatchCount(), std::size_t(26));
+        QCOMPARE(filter.HiddenMatchCount(), std::size_t(14));
+        QVERIFY(filter.IndexOf(pPlain).isValid());
+        // Deleted matches kept aside go from the count, with their branch.
+        forest.model.DestroyLink(roots[20], true);
+        QCOMPARE(filter.HiddenMatchCount(), std::size_t(13));
+
+        counts.clear();
+        filter.fetchMore({});
+        QCOMPARE(counts.size(), 1);
+        QCOMPARE(filter.HiddenMatchCount(), std::size_t(3));
+        filter.fetchMore({});
+        QVERIFY(!filter.canFetchMore({}));
+        QCOMPARE(filter.MatchCount(), std::size_t(25));
+        VERIFY_AS_FRESH(forest, filter);
+        QCOMPARE(forest.Shape(filter).count(u'm'), 23);
+        QVERIFY(filter.IndexOf(pCaptured).isValid());
+    }
+
     // A window's history as one chain of 200,000 links, searched for its deepest link: shown
     // with every ancestor, renamed away and back, and destroyed, without recursion anywhere.
     void deepChain()
@@ -380,6 +490,7 @@ private Q_SLOTS:
         CLinkFilterModel filter(forest.tree, forest.model);
         QAbstractItemModelTester tester(&filter, QAbstractItemModelTester::FailureReportingMode::QtTest);
         filter.SetSearchText(QStringLiteral("NEEDLE"));
+        filter.WalkToEnd();
         QCOMPARE(filter.ShownCount(), std::size_t(kDepth));
         QCOMPARE(filter.MatchCount(), std::size_t(1));
         QCOMPARE(filter.MatchAncestors().size(), kDepth - 1);

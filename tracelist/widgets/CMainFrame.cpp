@@ -318,17 +318,9 @@ void CMainFrame::BuildSearchField()
         m_pSearch->selectAll();
     });
     addAction(pFind);
-    // The tree follows the typing after a short pause: a search walks the whole forest.
-    m_pSearchDelay = new QTimer(this);
-    m_pSearchDelay->setSingleShot(true);
-    m_pSearchDelay->setInterval(150);
-    connect(m_pSearchDelay, &QTimer::timeout, this, &CMainFrame::ApplySearch);
-    connect(m_pSearch, &QLineEdit::textChanged, this, [this](const QString& strText) {
-        if (strText.isEmpty())
-            ApplySearch(); // at once: back to the forest
-        else
-            m_pSearchDelay->start();
-    });
+    // The tree follows every character typed: a search takes a slice of the forest at a time
+    // and the next character drops it.
+    connect(m_pSearch, &QLineEdit::textChanged, this, &CMainFrame::ApplySearch);
     connect(&m_pView->Filter(), &CLinkFilterModel::CountsChanged, this, &CMainFrame::UpdateSearchStatus);
 
     auto* pLayout = new QVBoxLayout(pCentral);
@@ -375,9 +367,10 @@ bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
 
 void CMainFrame::GoToFirstMatch()
 {
-    // The text as typed, without waiting for the pause.
     ApplySearch();
-    const CLinkFilterModel& filter = m_pView->Filter();
+    // The first match now, even when the walk has not come to one yet.
+    CLinkFilterModel& filter = m_pView->Filter();
+    filter.WalkToFirstMatch();
     CLinkNode* pMatch = filter.IsSearching() ? filter.FirstMatch() : nullptr;
     if (filter.IsSearching() && !pMatch)
         return; // nothing to go to: the field keeps the text to be corrected
@@ -388,7 +381,6 @@ void CMainFrame::GoToFirstMatch()
 
 void CMainFrame::ApplySearch()
 {
-    m_pSearchDelay->stop();
     // The filter reports its counts (UpdateSearchStatus) when the text changes.
     m_pView->SetSearchText(m_pSearch->text().trimmed());
 }
@@ -398,8 +390,13 @@ void CMainFrame::UpdateSearchStatus()
     const CLinkFilterModel& filter = m_pView->Filter();
     if (!filter.IsSearching())
         ShowIdleMessage(Text(7010));
+    else if (filter.IsWalking())
+        ShowIdleMessage(Text(7006).arg(filter.MatchCount()).arg(filter.TotalCount()));
     else if (filter.MatchCount() == 0)
         ShowIdleMessage(Text(7004).arg(filter.SearchText()));
+    else if (filter.HiddenMatchCount() != 0)
+        ShowIdleMessage(
+            Text(7007).arg(filter.ShownCount()).arg(filter.TotalCount()).arg(filter.HiddenMatchCount()));
     else
         ShowIdleMessage(Text(7005).arg(filter.ShownCount()).arg(filter.TotalCount()));
 }

@@ -148,7 +148,6 @@ private:
     QString m_strDefaultFile;
     CTracelistView* m_pView = nullptr;
     QLineEdit* m_pSearch = nullptr;
-    QTimer* m_pSearchDelay = nullptr;
     QString m_strIdleMessage;
     QToolBar* m_pToolBar = nullptr;
     QMenu* m_pContextMenu = nullptr;

@@ -136,6 +136,9 @@ CTracelistView::CTracelistView(CTracelistDoc& doc, Browser::IBrowserHost* pHost,
             [this](const QModelIndex& index) { OnExpandedChanged(index, true); });
     connect(this, &QTreeView::collapsed, this,
             [this](const QModelIndex& index) { OnExpandedChanged(index, false); });
+    // A match found after the search was shown comes as one row, the top of a chain down to it:
+    // the search opens every way to a match.
+    connect(m_pFilter.get(), &QAbstractItemModel::rowsInserted, this, &CTracelistView::OpenShownChains);
     connect(m_pModel.get(), &CLinkTreeModel::LinkEdited, this, [this](CLinkNode* pLink) {
         // The label shows the whole text typed until the tree is next refilled.
         m_pModel->ShowFullLabel(pLink);
@@ -565,6 +568,23 @@ void CTracelistView::SetSearchText(const QString& strText)
     if (pSelected && ShownIndex(pSelected).isValid())
         SelectLink(pSelected);
     Q_EMIT SelectionChanged();
+}
+
+void CTracelistView::OpenShownChains(const QModelIndex& parent, int nFirst, int nLast)
+{
+    if (model() != m_pFilter.get() || !m_pFilter->IsSearching() || !IsOpenIndex(parent))
+        return;
+    m_bOwnExpansion = true;
+    for (int nRow = nFirst; nRow <= nLast; ++nRow) {
+        QModelIndex index = m_pFilter->index(nRow, 0, parent);
+        for (int nDepth = Depth(m_pFilter->Link(index)); index.isValid() && nDepth < kMaxExpandedDepth; ++nDepth) {
+            if (m_pFilter->rowCount(index) == 0)
+                break;
+            setExpanded(index, true);
+            index = m_pFilter->index(0, 0, index);
+        }
+    }
+    m_bOwnExpansion = false;
 }
 
 void CTracelistView::SelectLink(const CLinkNode* pLink)

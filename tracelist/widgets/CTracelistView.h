@@ -175,6 +175,8 @@ private:
     void ApplyExpandedStates();
     void ShowModel(QAbstractItemModel* pModel);
     void OnExpandedChanged(const QModelIndex& index, bool bExpanded);
+    // Opens the chains of rows [nFirst, nLast] of parent that the search showed after it began.
+    void OpenShownChains(const QModelIndex& parent, int nFirst, int nLast);
     // Whether the index and all its ancestors are open (the invalid root always is).
     bool IsOpenIndex(const QModelIndex& index) const;
     // The oldest last visit of the open links from an item of the shown model down (of every

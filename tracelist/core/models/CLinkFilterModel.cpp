@@ -4,8 +4,12 @@
 #include "tracelist/core/forest/CLinkTree.h"
 #include "tracelist/core/models/CLinkTreeModel.h"
 
+#include <QScopedValueRollback>
+#include <QSet>
+
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -125,6 +129,9 @@ CLinkFilterModel::CLinkFilterModel(CLinkTree& tree, CLinkTreeModel& source, QObj
     // The forest's model never reorders rows in place; should it, the search starts afresh.
     connect(&source, &QAbstractItemModel::layoutAboutToBeChanged, this, &CLinkFilterModel::OnAboutToBeReset);
     connect(&source, &QAbstractItemModel::layoutChanged, this, &CLinkFilterModel::OnReset);
+    m_walkTimer.setSingleShot(true);
+    m_walkTimer.setInterval(0);
+    connect(&m_walkTimer, &QTimer::timeout, this, &CLinkFilterModel::OnWalkTimer);
 }
 
 CLinkFilterModel::~CLinkFilterModel() = default;
@@ -133,33 +140,191 @@ void CLinkFilterModel::SetSearchText(const QString& strText)
 {
     if (strText == m_strSearch)
         return;
-    // A text that contains the one shown (the user typed on) can only match links that match now,
-    // so only those are searched again, unless they are so many that walking their entries costs
-    // more than walking the forest.
+    // A text that contains the one shown (the user typed on) can only match links that match now:
+    // those found so far are searched again, then the rest of the forest the walk had not reached.
     std::vector<CLinkNode*> candidates;
-    const bool bNarrower = IsSearching() && ShownCount() <= TotalCount() / 4 &&
-                           strText.contains(m_strSearch, Qt::CaseInsensitive);
-    if (bNarrower)
+    CLinkNode* pFrom = m_tree.GetFirstRoot();
+    if (IsSearching() && !strText.isEmpty() && strText.contains(m_strSearch, Qt::CaseInsensitive)) {
         candidates = ShownMatches();
+        candidates.insert(candidates.end(), m_beyond.begin(), m_beyond.end());
+        if (m_nCandidate < m_candidates.size())
+            candidates.insert(candidates.end(), m_candidates.begin() + static_cast<qsizetype>(m_nCandidate),
+                              m_candidates.end());
+        pFrom = m_bWalking ? m_pNext : nullptr;
+    }
     // A view lays out a reset faster than any number of row changes.
+    const QScopedValueRollback changing(m_bChanging, true);
     beginResetModel();
     m_strSearch = strText;
-    m_shown.clear();
-    m_nMatches = 0;
-    if (IsSearching()) {
-        PrepareSearch();
-        if (bNarrower) {
-            m_shown.insert(nullptr, SShown());
-            for (CLinkNode* pLink : candidates) {
-                if (Matches(*pLink))
-                    Show(pLink, true, true);
-            }
-        } else {
-            Rebuild();
-        }
-    }
+    Clear();
+    if (IsSearching())
+        StartWalk(std::move(candidates), pFrom);
     endResetModel();
     Q_EMIT CountsChanged();
+}
+
+void CLinkFilterModel::SetPaging(std::size_t nPage, std::chrono::microseconds slice,
+                                 std::chrono::microseconds firstSlice)
+{
+    m_nPage = nPage;
+    m_slice = slice;
+    m_firstSlice = firstSlice;
+}
+
+void CLinkFilterModel::WalkToFirstMatch()
+{
+    if (m_bWalking && m_nMatches == 0 && !m_bSourceChanging && Walk({}, true, true))
+        Q_EMIT CountsChanged();
+}
+
+void CLinkFilterModel::WalkToEnd()
+{
+    if (m_bWalking && !m_bSourceChanging && Walk({}, true))
+        Q_EMIT CountsChanged();
+}
+
+void CLinkFilterModel::Clear()
+{
+    m_walkTimer.stop();
+    m_bWalking = false;
+    m_bRestart = false;
+    m_candidates.clear();
+    m_candidates.shrink_to_fit();
+    m_nCandidate = 0;
+    m_pNext = nullptr;
+    m_beyond.clear();
+    m_beyond.shrink_to_fit();
+    m_shown.clear();
+    m_nMatches = 0;
+}
+
+void CLinkFilterModel::StartWalk(std::vector<CLinkNode*> candidates, CLinkNode* pFrom)
+{
+    PrepareSearch();
+    m_shown.insert(nullptr, SShown());
+    m_nWanted = m_nPage != 0 ? m_nPage : std::numeric_limits<std::size_t>::max();
+    m_candidates = std::move(candidates);
+    m_nCandidate = 0;
+    m_pNext = pFrom;
+    m_bWalking = true;
+    Walk(m_firstSlice, false);
+    if (m_bWalking)
+        m_walkTimer.start();
+}
+
+bool CLinkFilterModel::Walk(std::chrono::microseconds budget, bool bSignals, bool bStopAtMatch)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point tEnd = Clock::now() + budget;
+    const std::size_t nMatchesBefore = m_nMatches;
+    const std::size_t nBeyondBefore = m_beyond.size();
+    // The clock is read every so many links: a link is looked at in well under a microsecond.
+    constexpr int kBetweenClockReads = 128;
+    int nUntilClock = kBetweenClockReads;
+    while (m_bWalking) {
+        CLinkNode* pLink = nullptr;
+        if (m_nCandidate < m_candidates.size()) {
+            pLink = m_candidates[m_nCandidate++];
+        } else if (m_pNext) {
+            pLink = m_pNext;
+            m_pNext = CLinkTree::NextInPreOrder(pLink);
+        } else {
+            m_bWalking = false;
+            m_candidates.clear();
+            m_candidates.shrink_to_fit();
+            break;
+        }
+        if (Matches(*pLink)) {
+            Found(pLink, bSignals);
+            if (bStopAtMatch && m_nMatches > 0)
+                break;
+        }
+        if (--nUntilClock == 0) {
+            nUntilClock = kBetweenClockReads;
+            if (budget.count() != 0 && Clock::now() >= tEnd)
+                break;
+        }
+    }
+    return m_nMatches != nMatchesBefore || m_beyond.size() != nBeyondBefore || !m_bWalking;
+}
+
+void CLinkFilterModel::Found(CLinkNode* pLink, bool bSignals)
+{
+    // A link captured or renamed during the walk was shown when it came.
+    const auto it = m_shown.find(pLink);
+    if (it != m_shown.end()) {
+        if (!it->bMatch) {
+            it->bMatch = true;
+            ++m_nMatches;
+        }
+        return;
+    }
+    if (m_nMatches >= m_nWanted) {
+        m_beyond.push_back(pLink);
+        return;
+    }
+    if (bSignals)
+        InsertShown(pLink, true);
+    else
+        Show(pLink, true, false);
+}
+
+void CLinkFilterModel::OnWalkTimer()
+{
+    if (!m_bWalking)
+        return;
+    if (!m_bSourceChanging && Walk(m_slice, true))
+        Q_EMIT CountsChanged();
+    if (m_bWalking)
+        m_walkTimer.start();
+}
+
+void CLinkFilterModel::Restart()
+{
+    const QScopedValueRollback changing(m_bChanging, true);
+    beginResetModel();
+    Clear();
+    if (IsSearching())
+        StartWalk({}, m_tree.GetFirstRoot());
+    endResetModel();
+    Q_EMIT CountsChanged();
+}
+
+void CLinkFilterModel::ForgetGoing(const CLinkNode* pParent, int nFirst, int nLast)
+{
+    if (!m_bWalking && m_beyond.empty())
+        return;
+    // The links about to go, found by walking their branches only.
+    QSet<const CLinkNode*> going;
+    CLinkNode* pFirst = m_tree.GetChild(pParent, nFirst);
+    CLinkNode* pLast = m_tree.GetChild(pParent, nLast);
+    if (!pFirst || !pLast)
+        return;
+    CLinkNode* pAfter = pLast->GetNext();
+    for (CLinkNode* pLink = pFirst; pLink && pLink != pAfter;) {
+        going.insert(pLink);
+        if (pLink->GetFirstChild()) {
+            pLink = pLink->GetFirstChild();
+            continue;
+        }
+        while (pLink->GetParent() != pParent && !pLink->GetNext())
+            pLink = pLink->GetParent();
+        pLink = pLink->GetNext();
+    }
+    const auto isGoing = [&going](const CLinkNode* pLink) { return going.contains(pLink); };
+    std::erase_if(m_beyond, isGoing);
+    if (m_nCandidate < m_candidates.size()) {
+        m_candidates.erase(m_candidates.begin(), m_candidates.begin() + static_cast<qsizetype>(m_nCandidate));
+        m_nCandidate = 0;
+        std::erase_if(m_candidates, isGoing);
+    }
+    if (m_pNext && going.contains(m_pNext)) {
+        // On after the last of the branches.
+        const CLinkNode* pLink = pLast;
+        while (pLink && !pLink->GetNext())
+            pLink = pLink->GetParent();
+        m_pNext = pLink ? pLink->GetNext() : nullptr;
+    }
 }
 
 std::size_t CLinkFilterModel::ShownCount() const
@@ -171,7 +336,7 @@ std::size_t CLinkFilterModel::ShownCount() const
 
 std::size_t CLinkFilterModel::MatchCount() const
 {
-    return IsSearching() ? m_nMatches : m_tree.GetLinkCount();
+    return IsSearching() ? m_nMatches + m_beyond.size() : m_tree.GetLinkCount();
 }
 
 std::size_t CLinkFilterModel::TotalCount() const
@@ -318,6 +483,34 @@ int CLinkFilterModel::columnCount(const QModelIndex& parent) const
     return parent.column() > 0 ? 0 : 1;
 }
 
+bool CLinkFilterModel::canFetchMore(const QModelIndex& parent) const
+{
+    // Not from within a change of this model: whoever hears its signals may ask for more.
+    return !parent.isValid() && IsSearching() && !m_beyond.empty() && !m_bChanging && !m_bSourceChanging && !m_bResetting;
+}
+
+void CLinkFilterModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    m_nWanted = m_nMatches + m_nPage;
+    const auto nTaking = static_cast<qsizetype>(std::min(m_nPage, m_beyond.size()));
+    const std::vector<CLinkNode*> taking(m_beyond.begin(), m_beyond.begin() + nTaking);
+    m_beyond.erase(m_beyond.begin(), m_beyond.begin() + nTaking);
+    for (CLinkNode* pLink : taking) {
+        // Every link kept aside matches (a rename takes it out); one may be shown already, as
+        // the ancestor of another match.
+        const auto it = m_shown.find(pLink);
+        if (it == m_shown.end())
+            InsertShown(pLink, true);
+        else if (!it->bMatch) {
+            it->bMatch = true;
+            ++m_nMatches;
+        }
+    }
+    Q_EMIT CountsChanged();
+}
+
 bool CLinkFilterModel::hasChildren(const QModelIndex& parent) const
 {
     if (parent.column() > 0)
@@ -399,19 +592,6 @@ bool CLinkFilterModel::FindFolded(QByteArrayView text) const
     return false;
 }
 
-void CLinkFilterModel::Rebuild()
-{
-    m_shown.clear();
-    m_shown.insert(nullptr, SShown());
-    m_nMatches = 0;
-    // Pre-order, walked: a match comes after every shown link before it in the forest, so its
-    // chain of ancestors joins the entries at the end of their lists.
-    for (CLinkNode* pLink = m_tree.GetFirstRoot(); pLink; pLink = CLinkTree::NextInPreOrder(pLink)) {
-        if (Matches(*pLink))
-            Show(pLink, true, true);
-    }
-}
-
 void CLinkFilterModel::Show(CLinkNode* pLink, bool bMatch, bool bAppend)
 {
     Q_ASSERT(!m_shown.contains(pLink));
@@ -466,6 +646,7 @@ void CLinkFilterModel::InsertShown(CLinkNode* pLink, bool bMatch)
     const CLinkNode* pTop = TopHidden(pLink);
     const CLinkNode* pAbove = pTop->GetParent();
     const auto nRow = static_cast<int>(LowerBound(ChildrenOf(pAbove), m_tree.GetRow(pTop)));
+    const QScopedValueRollback changing(m_bChanging, true);
     beginInsertRows(IndexOf(pAbove), nRow, nRow);
     Show(pLink, bMatch, false);
     endInsertRows();
@@ -476,6 +657,7 @@ void CLinkFilterModel::RemoveShown(const CLinkNode* pLink)
     const CLinkNode* pTop = TopGoing(pLink);
     const CLinkNode* pAbove = pTop->GetParent();
     const int nRow = ShownRow(pTop);
+    const QScopedValueRollback changing(m_bChanging, true);
     beginRemoveRows(IndexOf(pAbove), nRow, nRow);
     Forget(pAbove, nRow, nRow);
     endRemoveRows();
@@ -536,6 +718,7 @@ int CLinkFilterModel::ShownRow(const CLinkNode* pLink) const
 void CLinkFilterModel::OnRowsAboutToBeInserted(const QModelIndex& parent, int nFirst, int nLast)
 {
     m_pending = {};
+    m_bSourceChanging = true;
     if (IsSearching())
         return; // the new links are looked at once they are there
     beginInsertRows(mapFromSource(parent), nFirst, nLast);
@@ -544,6 +727,7 @@ void CLinkFilterModel::OnRowsAboutToBeInserted(const QModelIndex& parent, int nF
 
 void CLinkFilterModel::OnRowsInserted(const QModelIndex& parent, int nFirst, int nLast)
 {
+    m_bSourceChanging = false;
     if (m_pending.eKind == SPending::EKind::Forwarded) {
         m_pending = {};
         endInsertRows();
@@ -578,13 +762,15 @@ void CLinkFilterModel::OnRowsInserted(const QModelIndex& parent, int nFirst, int
 void CLinkFilterModel::OnRowsAboutToBeRemoved(const QModelIndex& parent, int nFirst, int nLast)
 {
     m_pending = {};
+    m_bSourceChanging = true;
     if (!IsSearching()) {
         beginRemoveRows(mapFromSource(parent), nFirst, nLast);
         m_pending.eKind = SPending::EKind::Forwarded;
         return;
     }
-    // A hidden link has no shown descendants, so only the shown links of the rows matter.
     const CLinkNode* pParent = Link(parent);
+    ForgetGoing(pParent, nFirst, nLast);
+    // A hidden link has no shown descendants, so only the shown links of the rows matter.
     const SShown* pShown = Find(pParent);
     if (!pShown)
         return;
@@ -610,6 +796,7 @@ void CLinkFilterModel::OnRowsAboutToBeRemoved(const QModelIndex& parent, int nFi
 
 void CLinkFilterModel::OnRowsRemoved()
 {
+    m_bSourceChanging = false;
     const SPending pending = std::exchange(m_pending, {});
     if (pending.eKind == SPending::EKind::None)
         return;
@@ -622,6 +809,9 @@ void CLinkFilterModel::OnRowsAboutToBeMoved(const QModelIndex& sourceParent, int
                                             const QModelIndex& destParent, int nDestRow)
 {
     m_pending = {};
+    m_bSourceChanging = true;
+    // The walk goes in the forest's order, which the move changes under it.
+    m_bRestart = IsSearching() && m_bWalking;
     CLinkNode* pFrom = Link(sourceParent);
     CLinkNode* pTo = Link(destParent);
     if (!IsSearching()) {
@@ -654,6 +844,14 @@ void CLinkFilterModel::OnRowsAboutToBeMoved(const QModelIndex& sourceParent, int
 }
 
 void CLinkFilterModel::OnRowsMoved()
+{
+    m_bSourceChanging = false;
+    ApplyMove();
+    if (std::exchange(m_bRestart, false))
+        Restart();
+}
+
+void CLinkFilterModel::ApplyMove()
 {
     const SPending pending = std::exchange(m_pending, {});
     if (pending.eKind == SPending::EKind::Forwarded) {
@@ -703,6 +901,14 @@ void CLinkFilterModel::OnDataChanged(const QModelIndex& topLeft, const QModelInd
         const auto it = m_shown.find(pLink);
         const bool bShown = it != m_shown.end();
         const bool bWas = bShown && it->bMatch;
+        if (!bWas && bTexts && !m_beyond.empty()) {
+            // A match kept aside is shown at once if it still matches, else dropped.
+            const auto itBeyond = std::find(m_beyond.begin(), m_beyond.end(), pLink);
+            if (itBeyond != m_beyond.end()) {
+                m_beyond.erase(itBeyond);
+                bCounts = true;
+            }
+        }
         const bool bNow = bTexts ? Matches(*pLink) : bWas;
         if (bNow != bWas) {
             bCounts = true;
@@ -735,8 +941,7 @@ void CLinkFilterModel::OnAboutToBeReset()
     m_bResetting = true;
     beginResetModel();
     // The links may all be destroyed before the reset ends.
-    m_shown.clear();
-    m_nMatches = 0;
+    Clear();
 }
 
 void CLinkFilterModel::OnReset()
@@ -744,7 +949,8 @@ void CLinkFilterModel::OnReset()
     if (!m_bResetting)
         return;
     if (IsSearching())
-        Rebuild();
+        StartWalk({}, m_tree.GetFirstRoot());
+    const QScopedValueRollback changing(m_bChanging, true);
     m_bResetting = false;
     endResetModel();
     Q_EMIT CountsChanged();

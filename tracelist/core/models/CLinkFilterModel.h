@@ -5,8 +5,10 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QString>
+#include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -29,6 +31,15 @@ class CLinkTreeModel;
 // hold no rows: a link's row among its shown siblings is found by a binary search over their rows
 // in the forest, which the forest knows, so nothing is renumbered when a list changes.
 //
+// A search never holds the caller for long: it walks the forest in slices of a few milliseconds,
+// the first at once and the rest from the event loop, and a new text drops the walk it supersedes.
+// Only the first page of matches (a few hundred, more than any window holds) is shown with its
+// ancestors; the matches found after them are counted and kept aside, and the next page is shown
+// as the view scrolls to the end (fetchMore). A view lays out and keeps persistent indexes for
+// every open row, so showing a few hundred thousand opened rows would cost seconds and make each
+// later change walk them all. A text that contains the last one (the user typed on) searches only
+// the links that matched it, then the part of the forest its walk had not reached yet.
+//
 // While a search is shown, every change the forest's model reports is applied to the entries as
 // it comes (a captured link that matches appears with its ancestors, a renamed link appears or
 // goes, a removed or moved branch takes its entries along), at a cost that follows the size of the
@@ -48,17 +59,34 @@ public:
 
     // Shows the links that contain strText (case-insensitive) and their ancestors; an empty text
     // shows every link. A new text resets the model: the view then expands what it wants shown
-    // open (MatchAncestors() during a search, the stored expanded states without one). A text
-    // that contains the last one (the user typed on) searches only the links that match already,
-    // when they are few. Not to be called from within a change of the forest's model.
+    // open (MatchAncestors() during a search, the stored expanded states without one); a match
+    // found later comes as an inserted row, the top of a chain down to it. Not to be called from
+    // within a change of the forest's model.
     void SetSearchText(const QString& strText);
     const QString& SearchText() const { return m_strSearch; }
     bool IsSearching() const { return !m_strSearch.isEmpty(); }
 
-    // For the status bar: the links shown, the links that match themselves (shown links that are
-    // not matches are their ancestors), and all links. Without a search all three are the same.
+    // How a search is cut up: at most nPage matches shown before the view asks for more, and each
+    // slice of the walk given fSlice (the first one fFirstSlice, within SetSearchText). A zero
+    // page or slice means no limit; both zero: the whole search at once, every match shown.
+    void SetPaging(std::size_t nPage, std::chrono::microseconds slice, std::chrono::microseconds firstSlice);
+    static constexpr std::size_t kPage = 500;
+    static constexpr std::chrono::microseconds kSlice{8000};
+    static constexpr std::chrono::microseconds kFirstSlice{25000};
+
+    // Whether the walk of the search has links left to look at.
+    bool IsWalking() const { return m_bWalking; }
+    // Walks on at once until a match is shown or the walk is done (Enter in the search field
+    // wants the first match now), or until the end.
+    void WalkToFirstMatch();
+    void WalkToEnd();
+
+    // For the status bar: the links shown, the links found to match themselves (shown links that
+    // are not matches are their ancestors; a walk still going finds more), the matches found but
+    // not shown yet, and all links. Without a search the first two and the last are the same.
     std::size_t ShownCount() const;
     std::size_t MatchCount() const;
+    std::size_t HiddenMatchCount() const { return m_beyond.size(); }
     std::size_t TotalCount() const;
     // Whether pLink contains the search text itself (every link does without a search).
     bool IsMatch(const CLinkNode* pLink) const;
@@ -85,6 +113,9 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     bool hasChildren(const QModelIndex& parent = {}) const override;
+    // The next page of matches, for a view scrolled to the end.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
 Q_SIGNALS:
     // The counts above may have changed: a new search, or the forest changed during one.
@@ -155,8 +186,22 @@ private:
     bool TextMatches(QByteArrayView text) const;
     bool FindFolded(QByteArrayView text) const;
 
-    // Computes every entry in one walk over the forest.
-    void Rebuild();
+    // Drops the entries and the walk (the caller resets the model).
+    void Clear();
+    // Starts a walk over candidates, then over the forest from pFrom on, and takes the first
+    // slice, within a reset of the model.
+    void StartWalk(std::vector<CLinkNode*> candidates, CLinkNode* pFrom);
+    // Walks for at most budget (zero: to the end, or until bStopAtMatch and a match is shown);
+    // bSignals outside a reset, where a shown match is an inserted row. Whether a count changed.
+    bool Walk(std::chrono::microseconds budget, bool bSignals, bool bStopAtMatch = false);
+    // A match the walk found: shown, or kept aside once the page is full.
+    void Found(CLinkNode* pLink, bool bSignals);
+    void OnWalkTimer();
+    // The search again from the first root, as one reset (the forest moved under a walk).
+    void Restart();
+    // Takes the links of the branches of rows [nFirst, nLast] of pParent out of the walk and of
+    // the matches kept aside: they are about to go.
+    void ForgetGoing(const CLinkNode* pParent, int nFirst, int nLast);
     // The links that match, in the forest's order.
     std::vector<CLinkNode*> ShownMatches() const;
     // Marks pLink shown and its ancestors up to the first shown one; bAppend when pLink comes
@@ -189,6 +234,7 @@ private:
     void OnRowsAboutToBeMoved(const QModelIndex& sourceParent, int nFirst, int nLast,
                               const QModelIndex& destParent, int nDestRow);
     void OnRowsMoved();
+    void ApplyMove();
     void OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
     void OnAboutToBeReset();
     void OnReset();
@@ -204,6 +250,25 @@ private:
     // The entries of the shown links during a search; the one of null holds the shown roots.
     QHash<const CLinkNode*, SShown> m_shown;
     std::size_t m_nMatches = 0;
+    // The walk: the candidates from m_nCandidate on, then the forest in pre-order from m_pNext.
+    bool m_bWalking = false;
+    std::vector<CLinkNode*> m_candidates;
+    std::size_t m_nCandidate = 0;
+    CLinkNode* m_pNext = nullptr;
+    // The matches found once the page was full, in the order found; fetchMore shows them.
+    std::vector<CLinkNode*> m_beyond;
+    // How many matches may be shown before the view asks for more.
+    std::size_t m_nWanted = 0;
+    std::size_t m_nPage = kPage;
+    std::chrono::microseconds m_slice = kSlice;
+    std::chrono::microseconds m_firstSlice = kFirstSlice;
+    QTimer m_walkTimer;
+    // Between an announced change of the forest and its end, when no slice may run.
+    bool m_bSourceChanging = false;
+    // While this model announces a change of its own; the next page is not fetched then.
+    bool m_bChanging = false;
+    // A move came during a walk: the walk's order is lost, the search starts again after it.
+    bool m_bRestart = false;
     SPending m_pending;
     bool m_bResetting = false;
 };
