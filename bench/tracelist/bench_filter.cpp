@@ -216,7 +216,6 @@ int MeasureChain()
     return 0;
 }
 
-
 double Percentile(std::vector<double> values, double fShare)
 {
     if (values.empty())
@@ -283,23 +282,24 @@ int MeasureTyping(const QString& strFile, bool bBaseline)
                 hold.start();
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
                 fLongestHold = std::max(fLongestHold, Milliseconds(hold));
-            }
-            if (bLast) {
-                view.grab();
-                fComplete = Milliseconds(timer);
+                if (bLast && fComplete == 0 && !filter.IsWalking()) {
+                    view.grab();
+                    fComplete = Milliseconds(timer);
+                }
             }
         }
         all.insert(all.end(), keystrokes.begin(), keystrokes.end());
         std::printf("    %-18s %7zu matches %7zu shown   keystroke to painted p50 %7.1f ms p95 %7.1f ms "
                     "max %7.1f ms   last key to every match found and painted %7.1f ms\n",
-                    qPrintable(QStringLiteral("\"%1\"").arg(strQuery)), filter.MatchCount(), filter.ShownCount(),
-                    Percentile(keystrokes, 0.5), Percentile(keystrokes, 0.95),
+                    qPrintable(QStringLiteral("\"%1\"").arg(strQuery)), filter.MatchCount(),
+                    filter.ShownCount(), Percentile(keystrokes, 0.5), Percentile(keystrokes, 0.95),
                     Percentile(keystrokes, 1.0), fComplete);
         std::fflush(stdout);
         filter.SetSearchText(QString());
     }
 
-    std::printf("    all keystrokes: p50 %7.1f ms p95 %7.1f ms; longest hold of the event loop between keys %6.1f ms\n",
+    std::printf("    all keystrokes: p50 %7.1f ms p95 %7.1f ms; longest hold of the event loop between keys "
+                "%6.1f ms\n",
                 Percentile(all, 0.5), Percentile(all, 0.95), fLongestHold);
 
     // Captured links during a broad search, under links picked at random, half of them matching.
@@ -318,7 +318,8 @@ int MeasureTyping(const QString& strFile, bool bBaseline)
         view.grab();
         std::vector<double> captures[2];
         for (int i = 0; i < kCaptures; ++i) {
-            CLinkNode* pParent = links[std::uniform_int_distribution<std::size_t>(0, links.size() - 1)(random)];
+            CLinkNode* pParent =
+                links[std::uniform_int_distribution<std::size_t>(0, links.size() - 1)(random)];
             auto pLink = std::make_unique<CLinkNode>();
             pLink->SetURL(QStringLiteral("https://captured.test/%1").arg(i));
             pLink->SetTitle(i % 2 == 0 ? strQuery : QStringLiteral("Captured"));
@@ -329,7 +330,8 @@ int MeasureTyping(const QString& strFile, bool bBaseline)
             model.EndAppend();
             captures[i % 2].push_back(Milliseconds(timer) * 1000);
         }
-        std::printf("    a captured link during the search for %-9s (%7zu shown): matching p50 %7.1f us p95 %7.1f us, "
+        std::printf("    a captured link during the search for %-9s (%7zu shown): matching p50 %7.1f us p95 "
+                    "%7.1f us, "
                     "not matching p50 %5.1f us p95 %5.1f us\n",
                     qPrintable(QStringLiteral("\"%1\"").arg(strQuery)), filter.ShownCount(),
                     Percentile(captures[0], 0.5), Percentile(captures[0], 0.95), Percentile(captures[1], 0.5),
@@ -373,7 +375,7 @@ int main(int argc, char** argv)
     for (const char* szMode : {"sliced", "baseline"}) {
         std::printf("typing at %d links, %s (%s), %d ms between keys:\n", kLinks, szMode,
                     qstrcmp(szMode, "baseline") == 0 ? "the whole search at once, every match shown open"
-                                                      : "slices of the walk, a page of matches shown",
+                                                     : "slices of the walk, a page of matches shown",
                     kKeyGapMs);
         std::fflush(stdout);
         QProcess measure;

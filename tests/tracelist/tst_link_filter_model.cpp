@@ -373,15 +373,16 @@ private Q_SLOTS:
         auto anyLink = [&]() { return links[std::size_t(draw(int(links.size()) - 1))]; };
         const QByteArray titles[] = {"rad", "radar", "radio", "dark", "plain"};
         for (int i = 0; i < 3000; ++i)
-            links.push_back(forest.Add(links.empty() || draw(9) == 0 ? nullptr : anyLink(), QString::number(i),
-                                       titles[draw(4)], QStringLiteral("http://x/%1").arg(i)));
+            links.push_back(forest.Add(links.empty() || draw(9) == 0 ? nullptr : anyLink(),
+                                       QString::number(i), titles[draw(4)],
+                                       QStringLiteral("http://x/%1").arg(i)));
         CLinkFilterModel filter(forest.tree, forest.model);
         QAbstractItemModelTester tester(&filter, QAbstractItemModelTester::FailureReportingMode::QtTest);
         // 128 links a slice (the clock is read that often), and 7 matches a page.
         filter.SetPaging(7, std::chrono::microseconds(1), std::chrono::microseconds(1));
-        const QString strTexts[] = {QStringLiteral("r"), QStringLiteral("ra"), QStringLiteral("rad"),
-                                    QStringLiteral("rada"), QStringLiteral("rad"), QStringLiteral("radi"),
-                                    QStringLiteral("a"), QStringLiteral("radar")};
+        const QString strTexts[] = {QStringLiteral("r"),    QStringLiteral("ra"),   QStringLiteral("rad"),
+                                    QStringLiteral("rada"), QStringLiteral("rad"),  QStringLiteral("radi"),
+                                    QStringLiteral("a"),    QStringLiteral("radar")};
         int nStep = 0;
         for (const QString& strText : strTexts) {
             filter.SetSearchText(strText);
@@ -444,7 +445,8 @@ private Q_SLOTS:
         QVERIFY(!filter.canFetchMore(filter.index(0, 0)));
 
         // A link captured while the page is full is shown at once; a plain one is not.
-        CLinkNode* pCaptured = forest.Add(roots[3], QStringLiteral("c"), "Match too", QStringLiteral("http://c/"));
+        CLinkNode* pCaptured =
+            forest.Add(roots[3], QStringLiteral("c"), "Match too", QStringLiteral("http://c/"));
         forest.Add(roots[20], QStringLiteral("d"), "Plain", QStringLiteral("http://d/"));
         QCOMPARE(forest.Shape(filter), QStringLiteral("m0 m1 m2 m3 (c) m4 m5 m6 m7 m8 m9"));
         QCOMPARE(filter.MatchCount(), std::size_t(26));

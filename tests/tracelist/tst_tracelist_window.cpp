@@ -36,6 +36,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <chrono>
+
 using namespace Twinora;
 using namespace Twinora::Tracelist;
 
@@ -892,6 +894,50 @@ private Q_SLOTS:
         // Enter in the tree then opens it, as ever.
         QTest::keyClick(&view, Qt::Key_Return);
         QCOMPARE(host.CreateRequests().size(), 1);
+    }
+
+    // A search over more links than a slice takes, with more matches than a page: every key is
+    // applied at once, Enter goes to the first match before the walk has come to it, and the
+    // tree scrolled to the end shows the rest of the matches.
+    void searchInSlices()
+    {
+        CTracelistApp app(std::make_unique<Browser::CFakeBrowserHost>());
+        QVERIFY(app.InitInstance({QStringLiteral("tracelist")}));
+        CMainFrame& frame = *app.MainFrame();
+        CTracelistView& view = frame.View();
+        CLinkTree& tree = *app.Document().GetTree();
+        view.BeginRefill();
+        for (int i = 0; i < 3000; ++i)
+            Test::Add(tree, nullptr, QStringLiteral("http://plain.example/%1").arg(i));
+        for (int i = 0; i < 60; ++i)
+            Test::Add(tree, nullptr, QStringLiteral("http://needle.example/%1").arg(i));
+        view.OnUpdate();
+        // 128 links a slice, 10 matches a page.
+        view.Filter().SetPaging(10, std::chrono::microseconds(1), std::chrono::microseconds(1));
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        QLineEdit& field = frame.SearchField();
+        field.setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), &field);
+
+        QTest::keyClicks(&field, QStringLiteral("needle"));
+        QCOMPARE(view.Filter().SearchText(), QStringLiteral("needle"));
+        QVERIFY(view.Filter().IsWalking());
+        QCOMPARE(view.model()->rowCount(), 0);
+        QTest::keyClick(&field, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), &view);
+        QCOMPARE(view.GetSelectedLink()->GetURL(), QStringLiteral("http://needle.example/0"));
+
+        QTRY_VERIFY(!view.Filter().IsWalking());
+        QCOMPARE(view.Filter().MatchCount(), std::size_t(60));
+        QVERIFY(view.model()->rowCount() < 60);
+        for (int nScrolls = 0; nScrolls < 20 && view.model()->rowCount() < 60; ++nScrolls) {
+            view.scrollToBottom();
+            QTest::qWait(20);
+        }
+        QCOMPARE(view.model()->rowCount(), 60);
+        QCOMPARE(view.Filter().HiddenMatchCount(), std::size_t(0));
+        QVERIFY(frame.statusBar()->currentMessage().contains(QStringLiteral("3060")));
     }
 
     // While a label is edited the keys are the editor's: Enter ends the edit with the new label

@@ -577,7 +577,8 @@ void CTracelistView::OpenShownChains(const QModelIndex& parent, int nFirst, int 
     m_bOwnExpansion = true;
     for (int nRow = nFirst; nRow <= nLast; ++nRow) {
         QModelIndex index = m_pFilter->index(nRow, 0, parent);
-        for (int nDepth = Depth(m_pFilter->Link(index)); index.isValid() && nDepth < kMaxExpandedDepth; ++nDepth) {
+        for (int nDepth = Depth(m_pFilter->Link(index)); index.isValid() && nDepth < kMaxExpandedDepth;
+             ++nDepth) {
             if (m_pFilter->rowCount(index) == 0)
                 break;
             setExpanded(index, true);

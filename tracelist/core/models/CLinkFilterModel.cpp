@@ -486,7 +486,8 @@ int CLinkFilterModel::columnCount(const QModelIndex& parent) const
 bool CLinkFilterModel::canFetchMore(const QModelIndex& parent) const
 {
     // Not from within a change of this model: whoever hears its signals may ask for more.
-    return !parent.isValid() && IsSearching() && !m_beyond.empty() && !m_bChanging && !m_bSourceChanging && !m_bResetting;
+    return !parent.isValid() && IsSearching() && !m_beyond.empty() && !m_bChanging && !m_bSourceChanging &&
+           !m_bResetting;
 }
 
 void CLinkFilterModel::fetchMore(const QModelIndex& parent)
