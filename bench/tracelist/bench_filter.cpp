@@ -1,16 +1,19 @@
 // The search filter over a large history: a forest of 1M links in a QTreeView through the filter
-// model, searched for a rare text, a text that matches about 1% of the links and one that matches
-// every link. For each: the time of the search, the time to expand the ancestors of the matches
-// and to lay out and paint the view (offscreen), the cost of a captured link during the search,
-// and the peak memory. Last, a window's history as one chain of 200,000 links searched for its
-// deepest link. Each case runs in a fresh process, so that the peaks do not mix.
+// model.
 //
-// Then typing: queries typed letter by letter, each keystroke timed from the new text to the
-// painted tree, with the pause of a typist between keystrokes in which the search walks on; the
-// longest the event loop is held during those pauses (the field blocked); and the cost of a
-// captured link during a broad search. Once with the search cut into slices and pages, as
-// Tracelist runs it, and once with the whole search at once and every match shown open, as it
-// ran before, for the baseline.
+// First typing (also alone, with --typing): queries typed letter by letter, each keystroke timed
+// from the new text to the painted tree, with the pause of a typist between keystrokes in which
+// the search walks on; the longest the event loop is held during those pauses (the field
+// blocked); and the cost of a captured link during a broad search. Once with the search cut into
+// slices and pages, as Tracelist runs it, and once with the whole search at once and every match
+// shown open, as it ran before, for the baseline.
+//
+// Then the whole search at once, searched for a rare text, a text that matches about 1% of the
+// links and one that matches every link. For each: the time of the search, the time to expand the
+// ancestors of the matches and to lay out and paint the view (offscreen), the cost of a captured
+// link during the search, and the peak memory. Last, a window's history as one chain of 200,000
+// links searched for its deepest link. Each case runs in a fresh process, so that the peaks do not
+// mix.
 
 #include "bench/support/BenchTools.h"
 #include "bench/tracelist/BenchSupport.h"
@@ -99,12 +102,15 @@ int MeasureForest(const QString& strFile, const QString& strText, const QString&
         return 1;
     }
     CLinkTreeModel model(tree);
+    // These figures are of the whole search at once, every match shown.
     CLinkFilterModel filter(tree, model);
+    filter.SetPaging(0, std::chrono::microseconds(0), std::chrono::microseconds(0));
     QTreeView view;
     SetUpView(view, model, filter);
 
     // The filter alone, without a view: the search itself and what its entries weigh.
     CLinkFilterModel alone(tree, model);
+    alone.SetPaging(0, std::chrono::microseconds(0), std::chrono::microseconds(0));
     long long nHeapBefore = HeapInUse();
     QElapsedTimer timer;
     timer.start();
@@ -193,6 +199,7 @@ int MeasureChain()
     }
     CLinkTreeModel model(tree);
     CLinkFilterModel filter(tree, model);
+    filter.SetPaging(0, std::chrono::microseconds(0), std::chrono::microseconds(0));
     QTreeView view;
     SetUpView(view, model, filter);
     ResetPeak();
@@ -388,7 +395,7 @@ int main(int argc, char** argv)
     }
     if (bTypingOnly)
         return 0;
-    std::printf("%d links; texts: rare, about 1%%, every link\n", kLinks);
+    std::printf("%d links, the whole search at once; texts: rare, about 1%%, every link\n", kLinks);
     std::fflush(stdout);
     // Hosts whose number ends in 00 are 3 of the 400 of BuildForest; every URL has "example". Each
     // text with the text it becomes when one more character is typed.
