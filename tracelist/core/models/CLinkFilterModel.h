@@ -33,7 +33,7 @@ class CLinkTreeModel;
 //
 // A search never holds the caller for long: it walks the forest in slices of a few milliseconds,
 // the first at once and the rest from the event loop, and a new text drops the walk it supersedes.
-// Only the first page of matches (a few hundred, more than any window holds) is shown with its
+// Only the first page of matches (a few hundred, more rows than a screen holds) is shown with its
 // ancestors; the matches found after them are counted and kept aside, and the next page is shown
 // as the view scrolls to the end (fetchMore). A view lays out and keeps persistent indexes for
 // every open row, so showing a few hundred thousand opened rows would cost seconds and make each
