@@ -920,6 +920,14 @@ private Q_SLOTS:
         field.setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), &field);
 
+        // Escape during a walk shows the whole forest and ends the walk.
+        QTest::keyClicks(&field, QStringLiteral("plain"));
+        QVERIFY(view.Filter().IsWalking());
+        QTest::keyClick(&field, Qt::Key_Escape);
+        QCOMPARE(view.model(), &view.Model());
+        QVERIFY(!view.Filter().IsWalking());
+        QCOMPARE(view.model()->rowCount(), 3060);
+
         QTest::keyClicks(&field, QStringLiteral("needle"));
         QCOMPARE(view.Filter().SearchText(), QStringLiteral("needle"));
         QVERIFY(view.Filter().IsWalking());
