@@ -142,9 +142,12 @@ void CLinkFilterModel::SetSearchText(const QString& strText)
         return;
     // A text that contains the one shown (the user typed on) can only match links that match now:
     // those found so far are searched again, then the rest of the forest the walk had not reached.
+    // With every match shown, their entries are a hash as large as the result, and walking most of
+    // the forest's links through it costs more than walking the forest.
     std::vector<CLinkNode*> candidates;
     CLinkNode* pFrom = m_tree.GetFirstRoot();
-    if (IsSearching() && !strText.isEmpty() && strText.contains(m_strSearch, Qt::CaseInsensitive)) {
+    if (IsSearching() && !strText.isEmpty() && strText.contains(m_strSearch, Qt::CaseInsensitive) &&
+        (m_nPage != 0 || ShownCount() <= TotalCount() / 4)) {
         candidates = ShownMatches();
         candidates.insert(candidates.end(), m_beyond.begin(), m_beyond.end());
         if (m_nCandidate < m_candidates.size())
