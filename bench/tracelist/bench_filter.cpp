@@ -46,8 +46,9 @@ constexpr int kLinks = 1000000;
 constexpr int kChain = 200000;
 constexpr int kCaptures = 1000;
 constexpr int kViewDepth = 10000;
-// A quick typist: about seven characters a second.
+// A quick typist: about seven characters a second; and a burst, faster than the walk.
 constexpr int kKeyGapMs = 140;
+constexpr int kBurstGapMs = 50;
 
 double Megabytes(long long nBytes)
 {
@@ -243,7 +244,7 @@ void OpenChains(QTreeView& view, CLinkFilterModel& filter, const QModelIndex& pa
     }
 }
 
-int MeasureTyping(const QString& strFile, bool bBaseline)
+int MeasureTyping(const QString& strFile, bool bBaseline, int nGapMs)
 {
     CLinkTree tree;
     CHistoryReader reader;
@@ -284,7 +285,7 @@ int MeasureTyping(const QString& strFile, bool bBaseline)
             const bool bLast = nLength == strQuery.size();
             QElapsedTimer pause;
             pause.start();
-            while (pause.elapsed() < kKeyGapMs || (bLast && filter.IsWalking())) {
+            while (pause.elapsed() < nGapMs || (bLast && filter.IsWalking())) {
                 QElapsedTimer hold;
                 hold.start();
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -352,10 +353,11 @@ int MeasureTyping(const QString& strFile, bool bBaseline)
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && qstrcmp(argv[1], "--typing") == 0) {
+    if (argc == 5 && qstrcmp(argv[1], "--typing") == 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
-        return MeasureTyping(QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "baseline") == 0);
+        return MeasureTyping(QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "baseline") == 0,
+                             QByteArray(argv[4]).toInt());
     }
     // Only the typing, for runs that want its spread.
     const bool bTypingOnly = argc == 2 && qstrcmp(argv[1], "--typing") == 0;
@@ -379,16 +381,19 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    for (const char* szMode : {"sliced", "baseline"}) {
+    const std::pair<const char*, int> typings[] = {
+        {"sliced", kKeyGapMs}, {"baseline", kKeyGapMs}, {"sliced", kBurstGapMs}};
+    for (const auto& [szMode, nGapMs] : typings) {
         std::printf("typing at %d links, %s (%s), %d ms between keys:\n", kLinks, szMode,
                     qstrcmp(szMode, "baseline") == 0 ? "the whole search at once, every match shown open"
                                                      : "slices of the walk, a page of matches shown",
-                    kKeyGapMs);
+                    nGapMs);
         std::fflush(stdout);
         QProcess measure;
         measure.setProcessChannelMode(QProcess::ForwardedChannels);
-        measure.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--typing"), strFile, QString::fromLatin1(szMode)});
+        measure.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--typing"), strFile, QString::fromLatin1(szMode), QString::number(nGapMs)});
         measure.waitForFinished(-1);
         if (measure.exitStatus() != QProcess::NormalExit || measure.exitCode() != 0)
             std::printf("typing: the measuring process failed\n");
