@@ -29,7 +29,6 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 

@@ -9,7 +9,6 @@
 class QAction;
 class QLineEdit;
 class QMimeData;
-class QTimer;
 class QToolBar;
 
 namespace Twinora {
