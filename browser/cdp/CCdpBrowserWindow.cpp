@@ -469,15 +469,13 @@ void CCdpBrowserWindow::PlaceAt(const QRect& bounds, std::function<void()> then)
 
 bool CCdpBrowserWindow::MoveTo(const QPoint& position)
 {
-    if (m_nWindowId == 0)
+    if (m_nWindowId == 0 || !m_bOpen || !m_pHost || !m_pHost->CanSend())
         return false;
-    // Only the position: the size stays as it is, whatever limit it has.
-    return SendToBrowser(
-        QStringLiteral("Browser.setWindowBounds"),
-        {{QStringLiteral("windowId"), m_nWindowId},
-         {QStringLiteral("bounds"), QJsonObject{{QStringLiteral("left"), position.x() + m_frame.left()},
-                                                {QStringLiteral("top"), position.y() + m_frame.top()}}}},
-        [this](const CCdpReply&) { ReadBounds(); });
+    // The size stays as it is, and its limit is lifted for the move as for a resize: a window
+    // the window manager frames, moved while fixed at its size, came back 4 px lower than it
+    // was (its left, top, width and height all asked for).
+    PlaceAt(QRect(position, m_bounds.size()), {});
+    return true;
 }
 
 bool CCdpBrowserWindow::BringToFront()

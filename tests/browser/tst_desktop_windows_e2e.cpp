@@ -303,6 +303,48 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(XClientArea(nDesktop).size(), QSize(640, 480), kTimeoutMs);
     }
 
+    // A move keeps the size exactly, fixed or not, with and without the window manager's frame,
+    // also where the window is fixed at its size and its limit has to hold through the move.
+    void moveKeepsSize_data()
+    {
+        QTest::addColumn<bool>("bBars");
+        QTest::addColumn<bool>("bResizable");
+        QTest::newRow("without bars, fixed") << false << false;
+        QTest::newRow("without bars, resizable") << false << true;
+        QTest::newRow("with bars, fixed") << true << false;
+    }
+
+    void moveKeepsSize()
+    {
+        QFETCH(bool, bBars);
+        QFETCH(bool, bResizable);
+        const QRect asked = QRect(60, 30, 600, 500).translated(m_displays.at(1).topLeft());
+        CCreateWindow request(m_server.Url(QStringLiteral("a.html")).toString(), asked);
+        request.m_bBars = bBars;
+        request.m_bResizable = bResizable;
+        request.m_strCaption = kCaption;
+        const auto pWindow = Open(request);
+        QVERIFY(pWindow);
+        const auto close = qScopeGuard([&] { Close(pWindow); });
+        const quint32 nDesktop = pWindow->DesktopWindow();
+        QVERIFY(nDesktop != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(XOuterRect(nDesktop), asked, kTimeoutMs);
+        if (!bResizable)
+            QTRY_COMPARE_WITH_TIMEOUT(XSizeLimits(nDesktop), XFixedAtItsSize(nDesktop), kTimeoutMs);
+
+        for (const QPoint& offset : {QPoint(0, 30), QPoint(-40, 60), QPoint(100, 0)}) {
+            const QRect moved = asked.translated(offset);
+            QVERIFY(pWindow->MoveTo(moved.topLeft()));
+            QTRY_COMPARE_WITH_TIMEOUT(XOuterRect(nDesktop), moved, kTimeoutMs);
+            QTRY_COMPARE_WITH_TIMEOUT(pWindow->Bounds(), moved, kTimeoutMs);
+            // Nothing comes after it that changes the size.
+            QTest::qWait(300);
+            QCOMPARE(XOuterRect(nDesktop), moved);
+            if (!bResizable)
+                QCOMPARE(XSizeLimits(nDesktop), XFixedAtItsSize(nDesktop));
+        }
+    }
+
     // The desktop shows the program's prefix before the page's title, through every change of the
     // title; the page's own title stays as the page set it.
     void caption()
