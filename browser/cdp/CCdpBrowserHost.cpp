@@ -19,7 +19,9 @@ constexpr int kPopupWaitMs = 2000;
 
 QString JsString(const QString& strText)
 {
-    return QString::fromUtf8(QJsonDocument(QJsonArray{strText}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    return QString::fromUtf8(QJsonDocument(QJsonArray{strText}).toJson(QJsonDocument::Compact))
+        .mid(1)
+        .chopped(1);
 }
 
 } // namespace
@@ -195,7 +197,8 @@ void CCdpBrowserHost::SendCreate(CCreation creation)
         SendCreatePopup(creation);
         return;
     }
-    QJsonObject params{{QStringLiteral("url"), creation.m_strInitialUrl}, {QStringLiteral("newWindow"), true}};
+    QJsonObject params{{QStringLiteral("url"), creation.m_strInitialUrl},
+                       {QStringLiteral("newWindow"), true}};
     if (!request.m_bounds.isEmpty()) {
         params.insert(QStringLiteral("left"), request.m_bounds.x());
         params.insert(QStringLiteral("top"), request.m_bounds.y());
@@ -264,19 +267,19 @@ void CCdpBrowserHost::OpenNextPopup()
         FailCreate(m_popupQueue.takeFirst(), strError);
         OpenNextPopup();
     };
-    m_connection.Send(
-        QStringLiteral("Runtime.evaluate"),
-        {{QStringLiteral("expression"), strScript}, {QStringLiteral("userGesture"), true}}, m_strOpenerSession,
-        [this, failIfWaiting](const CCdpReply& opened) {
-            if (opened.IsError()) {
-                failIfWaiting(opened.m_strError);
-                return;
-            }
-            // The window's target is normally announced before window.open returns; a slow one
-            // gets a moment.
-            QTimer::singleShot(kPopupWaitMs, this,
-                               [failIfWaiting] { failIfWaiting(QStringLiteral("the browser opened no window")); });
-        });
+    m_connection.Send(QStringLiteral("Runtime.evaluate"),
+                      {{QStringLiteral("expression"), strScript}, {QStringLiteral("userGesture"), true}},
+                      m_strOpenerSession, [this, failIfWaiting](const CCdpReply& opened) {
+                          if (opened.IsError()) {
+                              failIfWaiting(opened.m_strError);
+                              return;
+                          }
+                          // The window's target is normally announced before window.open
+                          // returns; a slow one gets a moment.
+                          QTimer::singleShot(kPopupWaitMs, this, [failIfWaiting] {
+                              failIfWaiting(QStringLiteral("the browser opened no window"));
+                          });
+                      });
 }
 
 void CCdpBrowserHost::CreateOpener()
@@ -303,20 +306,21 @@ void CCdpBrowserHost::CreateOpener()
             }
             const QString strOpener = reply.m_result.value(QStringLiteral("targetId")).toString();
             m_strOpenerId = strOpener;
-            m_connection.Send(QStringLiteral("Browser.getWindowForTarget"),
-                              {{QStringLiteral("targetId"), strOpener}}, {}, [this](const CCdpReply& window) {
-                                  if (window.IsError())
-                                      return;
-                                  m_connection.Send(
-                                      QStringLiteral("Browser.setWindowBounds"),
-                                      {{QStringLiteral("windowId"),
-                                        window.m_result.value(QStringLiteral("windowId")).toInt()},
-                                       {QStringLiteral("bounds"), QJsonObject{{QStringLiteral("windowState"),
-                                                                               QStringLiteral("minimized")}}}});
-                              });
+            m_connection.Send(
+                QStringLiteral("Browser.getWindowForTarget"), {{QStringLiteral("targetId"), strOpener}}, {},
+                [this](const CCdpReply& window) {
+                    if (window.IsError())
+                        return;
+                    m_connection.Send(
+                        QStringLiteral("Browser.setWindowBounds"),
+                        {{QStringLiteral("windowId"),
+                          window.m_result.value(QStringLiteral("windowId")).toInt()},
+                         {QStringLiteral("bounds"),
+                          QJsonObject{{QStringLiteral("windowState"), QStringLiteral("minimized")}}}});
+                });
             m_connection.Send(QStringLiteral("Target.attachToTarget"),
-                              {{QStringLiteral("targetId"), strOpener}, {QStringLiteral("flatten"), true}}, {},
-                              [this, strOpener](const CCdpReply& attached) {
+                              {{QStringLiteral("targetId"), strOpener}, {QStringLiteral("flatten"), true}},
+                              {}, [this, strOpener](const CCdpReply& attached) {
                                   if (m_eOpener != EOpener::Creating || m_strOpenerId != strOpener)
                                       return;
                                   if (attached.IsError()) {
@@ -336,7 +340,8 @@ void CCdpBrowserHost::CloseOpener()
 {
     // One still being created is closed once it is there: its answer finds it wanted no more.
     if (!m_strOpenerId.isEmpty())
-        m_connection.Send(QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), m_strOpenerId}});
+        m_connection.Send(QStringLiteral("Target.closeTarget"),
+                          {{QStringLiteral("targetId"), m_strOpenerId}});
     else if (m_eOpener == EOpener::Creating)
         return;
     m_eOpener = EOpener::None;
@@ -406,7 +411,8 @@ void CCdpBrowserHost::OnTargetCreated(const QJsonObject& createdInfo)
         return;
     // A window without bars is the one the opener is opening.
     const QString strOpenerId = targetInfo.value(QStringLiteral("openerId")).toString();
-    if (!strOpenerId.isEmpty() && strOpenerId == m_strOpenerId && m_bOpeningPopup && !m_popupQueue.isEmpty()) {
+    if (!strOpenerId.isEmpty() && strOpenerId == m_strOpenerId && m_bOpeningPopup &&
+        !m_popupQueue.isEmpty()) {
         m_requested.insert(strTargetId, m_popupQueue.takeFirst());
         m_bOpeningPopup = false;
         // The next one is asked for once this one's attach is on its way.

@@ -150,7 +150,8 @@ private:
     quint32 Atom(const char* szName)
     {
         const auto pReply = Take(xcb_intern_atom_reply(
-            m_pConnection, xcb_intern_atom(m_pConnection, 0, uint16_t(std::strlen(szName)), szName), nullptr));
+            m_pConnection, xcb_intern_atom(m_pConnection, 0, uint16_t(std::strlen(szName)), szName),
+            nullptr));
         return pReply ? pReply->atom : 0;
     }
     QByteArray Property(quint32 nWindow, quint32 nProperty, quint32 nType)
@@ -417,7 +418,8 @@ private Q_SLOTS:
             },
             kTimeoutMs);
         for (const QList<QVariant>& arguments : std::as_const(opened))
-            windows.append(std::dynamic_pointer_cast<CCdpBrowserWindow>(arguments.value(0).value<CWindowRef>()));
+            windows.append(
+                std::dynamic_pointer_cast<CCdpBrowserWindow>(arguments.value(0).value<CWindowRef>()));
         QVERIFY(bOpened);
         for (const auto& pWindow : std::as_const(windows)) {
             QVERIFY(pWindow && pWindow->DesktopWindow() != 0);
