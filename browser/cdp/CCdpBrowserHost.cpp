@@ -7,12 +7,22 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 
 namespace {
 
 // The address of the page that opens a window without bars and closes again: never a window of
 // the programs', in any program.
 const QString kOpenerUrl = QStringLiteral("about:blank#twinora-opener");
+// How long the browser gets to announce a window the opener asked for.
+constexpr int kPopupWaitMs = 2000;
+
+QString JsString(const QString& strText)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{strText}).toJson(QJsonDocument::Compact))
+        .mid(1)
+        .chopped(1);
+}
 
 } // namespace
 
@@ -96,9 +106,12 @@ void CCdpBrowserHost::OnClosed(const QString& strReason)
     m_connection.FailPending(QStringLiteral("the connection to the browser ended: ") + strReason);
     QList<CCreation> failed = std::exchange(m_pendingCreates, {});
     failed += m_requested.values();
-    failed += m_openers.values();
+    failed += std::exchange(m_popupQueue, {});
     m_requested.clear();
-    m_openers.clear();
+    m_eOpener = EOpener::None;
+    m_strOpenerId.clear();
+    m_strOpenerSession.clear();
+    m_bOpeningPopup = false;
     m_nUnansweredCreates = 0;
     m_waitingReports.clear();
     for (const CCreation& creation : std::as_const(failed))
@@ -146,7 +159,7 @@ std::shared_ptr<CCdpBrowserWindow> CCdpBrowserHost::FindWindow(const QString& st
 
 CCreateRequestId CCdpBrowserHost::CreateWindow(const CCreateWindow& request)
 {
-    const CCreation creation{request, NextRequestId()};
+    const CCreation creation{request, NextRequestId(), {}, {}};
     if (CanSend()) {
         SendCreate(creation);
         return creation.m_nId;
@@ -165,19 +178,27 @@ void CCdpBrowserHost::FailCreate(const CCreation& creation, const QString& strEr
     Q_EMIT CreateFailed(strError, creation.m_nId);
 }
 
-void CCdpBrowserHost::SendCreate(const CCreation& creation)
+void CCdpBrowserHost::SendCreate(CCreation creation)
 {
     const CCreateWindow& request = creation.m_request;
-    // A window the desktop must find opens blank first: its desktop window is found by a
-    // temporary title that no page of the user's ever shows.
+    // A window the desktop must find opens blank first, at an address of its own: the browser
+    // titles it by that address from the moment it maps it, so that its desktop window is found
+    // at once by a title that no page of the user's ever shows and no page can guess.
     const bool bDesktop = m_pDesktop && CCdpBrowserWindow::NeedsDesktop(request);
     const QString strUrl = request.m_strUrl.isEmpty() ? HomePage() : request.m_strUrl;
-    const QString strInitialUrl = bDesktop ? QStringLiteral("about:blank") : strUrl;
+    if (bDesktop) {
+        creation.m_strMarker = QStringLiteral("twinora-window-%1")
+                                   .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        creation.m_strInitialUrl = QStringLiteral("about:blank#") + creation.m_strMarker;
+    } else {
+        creation.m_strInitialUrl = strUrl;
+    }
     if (!request.m_bBars) {
-        SendCreatePopup(creation, strInitialUrl);
+        SendCreatePopup(creation);
         return;
     }
-    QJsonObject params{{QStringLiteral("url"), strInitialUrl}, {QStringLiteral("newWindow"), true}};
+    QJsonObject params{{QStringLiteral("url"), creation.m_strInitialUrl},
+                       {QStringLiteral("newWindow"), true}};
     if (!request.m_bounds.isEmpty()) {
         params.insert(QStringLiteral("left"), request.m_bounds.x());
         params.insert(QStringLiteral("top"), request.m_bounds.y());
@@ -204,10 +225,29 @@ void CCdpBrowserHost::SendCreate(const CCreation& creation)
         });
 }
 
-void CCdpBrowserHost::SendCreatePopup(const CCreation& creation, const QString& strInitialUrl)
+void CCdpBrowserHost::SendCreatePopup(const CCreation& creation)
 {
-    // The protocol makes only windows with bars; a page's popup has none. A minimised blank page
-    // of the layer's own opens it, as the user's click would, and closes.
+    m_popupQueue.append(creation);
+    OpenNextPopup();
+}
+
+void CCdpBrowserHost::OpenNextPopup()
+{
+    if (m_bOpeningPopup)
+        return;
+    if (m_popupQueue.isEmpty()) {
+        CloseOpener();
+        return;
+    }
+    if (m_eOpener == EOpener::None) {
+        CreateOpener();
+        return;
+    }
+    if (m_eOpener != EOpener::Ready)
+        return;
+    // The protocol makes only windows with bars; a page's popup has none. One at a time, so
+    // that each announced window is the one asked for; the browser makes them one by one anyway.
+    const CCreation& creation = m_popupQueue.first();
     const CCreateWindow& request = creation.m_request;
     QString strFeatures = QStringLiteral("popup,noopener");
     if (!request.m_bounds.isEmpty())
@@ -216,60 +256,106 @@ void CCdpBrowserHost::SendCreatePopup(const CCreation& creation, const QString& 
                            .arg(request.m_bounds.y())
                            .arg(request.m_bounds.width())
                            .arg(request.m_bounds.height());
-    const QString strScript =
-        QStringLiteral("window.open(%1, '_blank', %2), true")
-            .arg(QString::fromUtf8(QJsonDocument(QJsonArray{strInitialUrl}).toJson(QJsonDocument::Compact))
-                     .mid(1)
-                     .chopped(1),
-                 QString::fromUtf8(QJsonDocument(QJsonArray{strFeatures}).toJson(QJsonDocument::Compact))
-                     .mid(1)
-                     .chopped(1));
+    const QString strScript = QStringLiteral("window.open(%1, '_blank', %2), true")
+                                  .arg(JsString(creation.m_strInitialUrl), JsString(strFeatures));
+    m_bOpeningPopup = true;
+    const CCreateRequestId nId = creation.m_nId;
+    const auto failIfWaiting = [this, nId](const QString& strError) {
+        if (!m_bOpeningPopup || m_popupQueue.isEmpty() || m_popupQueue.first().m_nId != nId)
+            return;
+        m_bOpeningPopup = false;
+        FailCreate(m_popupQueue.takeFirst(), strError);
+        OpenNextPopup();
+    };
+    m_connection.Send(QStringLiteral("Runtime.evaluate"),
+                      {{QStringLiteral("expression"), strScript}, {QStringLiteral("userGesture"), true}},
+                      m_strOpenerSession, [this, failIfWaiting](const CCdpReply& opened) {
+                          if (opened.IsError()) {
+                              failIfWaiting(opened.m_strError);
+                              return;
+                          }
+                          // The window's target is normally announced before window.open
+                          // returns; a slow one gets a moment.
+                          QTimer::singleShot(kPopupWaitMs, this, [failIfWaiting] {
+                              failIfWaiting(QStringLiteral("the browser opened no window"));
+                          });
+                      });
+}
+
+void CCdpBrowserHost::CreateOpener()
+{
+    // Off every display (the browser keeps a sliver of it on one) and minimised at once: the
+    // browser does not minimise a window it creates, and the window manager would show it over
+    // the programs' windows. A minimised page still opens windows.
+    m_eOpener = EOpener::Creating;
     m_connection.Send(
         QStringLiteral("Target.createTarget"),
         {{QStringLiteral("url"), kOpenerUrl},
          {QStringLiteral("newWindow"), true},
-         {QStringLiteral("windowState"), QStringLiteral("minimized")}},
-        {}, [this, creation, strScript](const CCdpReply& reply) {
+         {QStringLiteral("left"), -10000},
+         {QStringLiteral("top"), -10000},
+         {QStringLiteral("width"), 1},
+         {QStringLiteral("height"), 1}},
+        {}, [this](const CCdpReply& reply) {
+            if (m_eOpener != EOpener::Creating)
+                return;
             if (reply.IsError()) {
-                FailCreate(creation, reply.m_strError);
+                m_eOpener = EOpener::None;
+                FailPopups(reply.m_strError);
                 return;
             }
             const QString strOpener = reply.m_result.value(QStringLiteral("targetId")).toString();
-            m_openers.insert(strOpener, creation);
-            const auto closeOpener = [this, strOpener] {
-                m_connection.Send(QStringLiteral("Target.closeTarget"),
-                                  {{QStringLiteral("targetId"), strOpener}});
-            };
+            m_strOpenerId = strOpener;
             m_connection.Send(
-                QStringLiteral("Target.attachToTarget"),
-                {{QStringLiteral("targetId"), strOpener}, {QStringLiteral("flatten"), true}}, {},
-                [this, strOpener, strScript, closeOpener](const CCdpReply& attached) {
-                    const QString strSession =
-                        attached.m_result.value(QStringLiteral("sessionId")).toString();
-                    if (attached.IsError()) {
-                        if (m_openers.contains(strOpener))
-                            FailCreate(m_openers.take(strOpener), attached.m_strError);
-                        closeOpener();
+                QStringLiteral("Browser.getWindowForTarget"), {{QStringLiteral("targetId"), strOpener}}, {},
+                [this](const CCdpReply& window) {
+                    if (window.IsError())
                         return;
-                    }
                     m_connection.Send(
-                        QStringLiteral("Runtime.evaluate"),
-                        {{QStringLiteral("expression"), strScript}, {QStringLiteral("userGesture"), true}},
-                        strSession, [this, strOpener, closeOpener](const CCdpReply& opened) {
-                            // The popup's target is normally announced before
-                            // window.open returns; a slow one gets a moment.
-                            const QString strError = opened.IsError()
-                                                         ? opened.m_strError
-                                                         : QStringLiteral("the browser opened no window");
-                            QTimer::singleShot(opened.IsError() ? 0 : 2000, this,
-                                               [this, strOpener, strError, closeOpener] {
-                                                   if (m_openers.contains(strOpener))
-                                                       FailCreate(m_openers.take(strOpener), strError);
-                                                   closeOpener();
-                                               });
-                        });
+                        QStringLiteral("Browser.setWindowBounds"),
+                        {{QStringLiteral("windowId"),
+                          window.m_result.value(QStringLiteral("windowId")).toInt()},
+                         {QStringLiteral("bounds"),
+                          QJsonObject{{QStringLiteral("windowState"), QStringLiteral("minimized")}}}});
                 });
+            m_connection.Send(QStringLiteral("Target.attachToTarget"),
+                              {{QStringLiteral("targetId"), strOpener}, {QStringLiteral("flatten"), true}},
+                              {}, [this, strOpener](const CCdpReply& attached) {
+                                  if (m_eOpener != EOpener::Creating || m_strOpenerId != strOpener)
+                                      return;
+                                  if (attached.IsError()) {
+                                      CloseOpener();
+                                      FailPopups(attached.m_strError);
+                                      return;
+                                  }
+                                  m_strOpenerSession =
+                                      attached.m_result.value(QStringLiteral("sessionId")).toString();
+                                  m_eOpener = EOpener::Ready;
+                                  OpenNextPopup();
+                              });
         });
+}
+
+void CCdpBrowserHost::CloseOpener()
+{
+    // One still being created is closed once it is there: its answer finds it wanted no more.
+    if (!m_strOpenerId.isEmpty())
+        m_connection.Send(QStringLiteral("Target.closeTarget"),
+                          {{QStringLiteral("targetId"), m_strOpenerId}});
+    else if (m_eOpener == EOpener::Creating)
+        return;
+    m_eOpener = EOpener::None;
+    m_strOpenerId.clear();
+    m_strOpenerSession.clear();
+    m_bOpeningPopup = false;
+}
+
+void CCdpBrowserHost::FailPopups(const QString& strError)
+{
+    m_bOpeningPopup = false;
+    const QList<CCreation> failed = std::exchange(m_popupQueue, {});
+    for (const CCreation& creation : failed)
+        FailCreate(creation, strError);
 }
 
 void CCdpBrowserHost::OnEvent(const QString& strSessionId, const QString& strMethod,
@@ -289,7 +375,19 @@ void CCdpBrowserHost::OnEvent(const QString& strSessionId, const QString& strMet
         if (const auto pWindow = FindWindow(params.value(QStringLiteral("targetId")).toString()))
             pWindow->MarkCrashed();
     } else if (strMethod == QStringLiteral("Target.targetDestroyed")) {
-        CloseWindow(params.value(QStringLiteral("targetId")).toString());
+        const QString strTargetId = params.value(QStringLiteral("targetId")).toString();
+        if (!strTargetId.isEmpty() && strTargetId == m_strOpenerId) {
+            // Closed by someone else: the window it was opening is not coming.
+            m_eOpener = EOpener::None;
+            m_strOpenerId.clear();
+            m_strOpenerSession.clear();
+            if (m_bOpeningPopup && !m_popupQueue.isEmpty()) {
+                m_bOpeningPopup = false;
+                FailCreate(m_popupQueue.takeFirst(), QStringLiteral("the page opening the window closed"));
+            }
+            OpenNextPopup();
+        }
+        CloseWindow(strTargetId);
     } else if (strMethod == QStringLiteral("Target.detachedFromTarget")) {
         const QString strDetached = params.value(QStringLiteral("sessionId")).toString();
         const QString strTargetId = m_sessionWindows.value(strDetached);
@@ -309,12 +407,17 @@ void CCdpBrowserHost::OnTargetCreated(const QJsonObject& createdInfo)
     const QString strTargetId = targetInfo.value(QStringLiteral("targetId")).toString();
     if (targetInfo.value(QStringLiteral("type")).toString() != QStringLiteral("page") ||
         strTargetId.isEmpty() || FindWindow(strTargetId) || m_attaching.contains(strTargetId) ||
-        targetInfo.value(QStringLiteral("url")).toString() == kOpenerUrl)
+        strTargetId == m_strOpenerId || targetInfo.value(QStringLiteral("url")).toString() == kOpenerUrl)
         return;
-    // A window without bars is the one its opener was made for.
+    // A window without bars is the one the opener is opening.
     const QString strOpenerId = targetInfo.value(QStringLiteral("openerId")).toString();
-    if (!strOpenerId.isEmpty() && m_openers.contains(strOpenerId))
-        m_requested.insert(strTargetId, m_openers.take(strOpenerId));
+    if (!strOpenerId.isEmpty() && strOpenerId == m_strOpenerId && m_bOpeningPopup &&
+        !m_popupQueue.isEmpty()) {
+        m_requested.insert(strTargetId, m_popupQueue.takeFirst());
+        m_bOpeningPopup = false;
+        // The next one is asked for once this one's attach is on its way.
+        QMetaObject::invokeMethod(this, &CCdpBrowserHost::OpenNextPopup, Qt::QueuedConnection);
+    }
     // A window a page opens is announced before it has an address; its opener was told it.
     if (const auto pOpener = FindWindow(strOpenerId);
         pOpener && targetInfo.value(QStringLiteral("url")).toString().isEmpty()) {
@@ -397,7 +500,7 @@ void CCdpBrowserHost::ReportWhenReady(const std::shared_ptr<CCdpBrowserWindow>& 
     CCreateWindow request = creation.m_request;
     if (request.m_strUrl.isEmpty())
         request.m_strUrl = HomePage();
-    pWindow->Prepare(request, [this, pWeak, nId = creation.m_nId] {
+    pWindow->Prepare(request, creation.m_strMarker, [this, pWeak, nId = creation.m_nId] {
         if (const auto pPrepared = pWeak.lock(); pPrepared && pPrepared->IsOpen())
             Report(pPrepared, nId);
     });

@@ -65,9 +65,18 @@ private:
     {
         CCreateWindow m_request;
         CCreateRequestId m_nId = 0;
+        // What the window's first address carries for it to be found on the desktop by its
+        // title (the browser titles a page without a title by its address), or empty.
+        QString m_strMarker;
+        QString m_strInitialUrl;
     };
-    void SendCreate(const CCreation& creation);
-    void SendCreatePopup(const CCreation& creation, const QString& strInitialUrl);
+    void SendCreate(CCreation creation);
+    // Windows without bars: the opener page opens them one after the other.
+    void SendCreatePopup(const CCreation& creation);
+    void OpenNextPopup();
+    void CreateOpener();
+    void CloseOpener();
+    void FailPopups(const QString& strError);
     void FailCreate(const CCreation& creation, const QString& strError);
     void ReportWhenReady(const std::shared_ptr<CCdpBrowserWindow>& pWindow);
     void Report(const std::shared_ptr<CCdpBrowserWindow>& pWindow, CCreateRequestId nRequest);
@@ -84,10 +93,23 @@ private:
     QHash<QString, QString> m_sessionWindows;            // session id → target id, children too
     QSet<QString> m_attaching;                           // target ids with an attach under way
     QList<CCreation> m_pendingCreates;                   // asked for while not connected
-    // Windows asked for, by target id, until reported; and the temporary pages that open the
-    // windows without bars, by their target id.
+    // Windows asked for, by target id, until reported.
     QHash<QString, CCreation> m_requested;
-    QHash<QString, CCreation> m_openers;
+    // The page of the layer's own that opens the windows without bars, as a user's click would:
+    // one for all that are asked for together, minimised, closed when none waits for it.
+    enum class EOpener
+    {
+        None,
+        Creating,
+        Ready
+    };
+    EOpener m_eOpener = EOpener::None;
+    QString m_strOpenerId;
+    QString m_strOpenerSession;
+    // Windows without bars waiting for the opener; the first one is being opened while
+    // m_bOpeningPopup (until its target is announced).
+    QList<CCreation> m_popupQueue;
+    bool m_bOpeningPopup = false;
     // Created targets whose id is not known yet: windows ready meanwhile wait, so that none is
     // reported as nobody's while it may be the one asked for.
     int m_nUnansweredCreates = 0;

@@ -291,27 +291,32 @@ void CCdpBrowserWindow::FindDesktopWindow(const QString& strMarker, int nTriesLe
     });
 }
 
-void CCdpBrowserWindow::Prepare(const CCreateWindow& request, std::function<void()> done)
+void CCdpBrowserWindow::Prepare(const CCreateWindow& request, const QString& strMarker,
+                                std::function<void()> done)
 {
     m_bResizable = request.m_bResizable;
     m_strCaption = request.m_strCaption;
     QPointer<CCdpBrowserWindow> pThis(this);
-    const bool bDesktop = m_pHost && m_pHost->DesktopWindows() && NeedsDesktop(request);
+    const bool bDesktop = m_pHost && m_pHost->DesktopWindows() && !strMarker.isEmpty();
     const auto showPage = [pThis, request, bDesktop, done] {
         if (!pThis || !pThis->m_bOpen || !bDesktop) {
             done();
             return;
         }
-        // The window opened blank, to be found: now its page.
+        // The window opened blank at its marker's address, to be found: now its page, reported
+        // once that navigation has committed (its answer can come before the page's event).
         pThis->m_pHost->Connection().Send(
             QStringLiteral("Page.navigate"), {{QStringLiteral("url"), request.m_strUrl}},
             pThis->m_strSessionId, [pThis, done](const CCdpReply& reply) {
-                if (!pThis || reply.IsError() || pThis->m_strUrl != QStringLiteral("about:blank")) {
+                const QString strLoader = reply.m_result.value(QStringLiteral("loaderId")).toString();
+                const auto committed = [pThis, strLoader] {
+                    const auto it = pThis->m_frames.constFind(pThis->m_strTargetId);
+                    return it != pThis->m_frames.cend() && it->m_strLoaderId == strLoader;
+                };
+                if (!pThis || reply.IsError() || strLoader.isEmpty() || committed()) {
                     done();
                     return;
                 }
-                // Reported on its page: the answer can come before
-                // the page's first event.
                 const auto pOnce = std::make_shared<QMetaObject::Connection>();
                 const auto finish = [pOnce, done] {
                     if (!*pOnce)
@@ -321,65 +326,44 @@ void CCdpBrowserWindow::Prepare(const CCreateWindow& request, std::function<void
                     done();
                 };
                 *pOnce = connect(pThis.data(), &IBrowserWindow::NavigateComplete, pThis.data(),
-                                 [finish](const CFrame& frame, const QString&) {
-                                     if (frame.m_bTop)
+                                 [finish, committed](const CFrame& frame, const QString&) {
+                                     if (frame.m_bTop && committed())
                                          finish();
                                  });
                 QTimer::singleShot(2000, pThis.data(), finish);
             });
     };
-    // Placed where asked once the frame around it is known: the browser placed its inside there.
-    const auto placeFramed = [pThis, request, showPage] {
-        if (!pThis || !pThis->m_bOpen || pThis->m_frame.isNull() || request.m_bounds.isEmpty() ||
-            !request.m_bVisible || pThis->m_bounds == request.m_bounds) {
+    // Placed where asked once the frame around it is known: the browser places its inside. A
+    // window made where it was asked (one with bars) is left as it is.
+    const auto place = [pThis, request, showPage] {
+        if (!pThis || !pThis->m_bOpen || request.m_bounds.isEmpty() || !request.m_bVisible ||
+            pThis->m_bounds == request.m_bounds) {
             showPage();
             return;
         }
         pThis->PlaceAt(request.m_bounds, showPage);
     };
-    const auto findOnDesktop = [pThis, bDesktop, showPage, placeFramed] {
-        if (!pThis || !pThis->m_bOpen || !bDesktop) {
-            showPage();
-            return;
-        }
-        const QString strMarker = QStringLiteral("twinora-window-") + pThis->m_strTargetId;
-        pThis->m_pHost->Connection().Send(
-            QStringLiteral("Runtime.evaluate"),
-            {{QStringLiteral("expression"),
-              QStringLiteral("document.title = %1")
-                  .arg(QString::fromUtf8(QJsonDocument(QJsonArray{strMarker}).toJson(QJsonDocument::Compact))
-                           .mid(1)
-                           .chopped(1))}},
-            pThis->m_strSessionId, [pThis, strMarker, showPage, placeFramed](const CCdpReply&) {
-                if (pThis)
-                    pThis->FindDesktopWindow(strMarker, 150, [pThis, placeFramed] {
-                        // Its frame now counts in its bounds.
-                        if (pThis)
-                            pThis->ReadBounds(placeFramed);
-                    });
-                else
-                    showPage();
-            });
-    };
     if (!SendToBrowser(
             QStringLiteral("Browser.getWindowForTarget"), {{QStringLiteral("targetId"), m_strTargetId}},
-            [this, request, findOnDesktop](const CCdpReply& reply) {
+            [this, request, strMarker, bDesktop, place](const CCdpReply& reply) {
                 m_nWindowId = reply.m_result.value(QStringLiteral("windowId")).toInt();
-                // A popup's features give its page's size, not the window's: it is placed again.
-                if (!request.m_bounds.isEmpty() && request.m_bVisible)
-                    SendToBrowser(QStringLiteral("Browser.setWindowBounds"),
-                                  {{QStringLiteral("windowId"), m_nWindowId},
-                                   {QStringLiteral("bounds"),
-                                    QJsonObject{{QStringLiteral("left"), request.m_bounds.x()},
-                                                {QStringLiteral("top"), request.m_bounds.y()},
-                                                {QStringLiteral("width"), request.m_bounds.width()},
-                                                {QStringLiteral("height"), request.m_bounds.height()}}}});
-                else if (!request.m_bVisible)
+                if (!request.m_bVisible)
                     SendToBrowser(QStringLiteral("Browser.setWindowBounds"),
                                   {{QStringLiteral("windowId"), m_nWindowId},
                                    {QStringLiteral("bounds"), QJsonObject{{QStringLiteral("windowState"),
                                                                            QStringLiteral("minimized")}}}});
-                ReadBounds(findOnDesktop);
+                if (!bDesktop) {
+                    ReadBounds(place);
+                    return;
+                }
+                QPointer<CCdpBrowserWindow> pFound(this);
+                FindDesktopWindow(strMarker, 150, [pFound, place] {
+                    // Its frame now counts in its bounds.
+                    if (pFound)
+                        pFound->ReadBounds(place);
+                    else
+                        place();
+                });
             }))
         done();
 }
@@ -469,15 +453,13 @@ void CCdpBrowserWindow::PlaceAt(const QRect& bounds, std::function<void()> then)
 
 bool CCdpBrowserWindow::MoveTo(const QPoint& position)
 {
-    if (m_nWindowId == 0)
+    if (m_nWindowId == 0 || !m_bOpen || !m_pHost || !m_pHost->CanSend())
         return false;
-    // Only the position: the size stays as it is, whatever limit it has.
-    return SendToBrowser(
-        QStringLiteral("Browser.setWindowBounds"),
-        {{QStringLiteral("windowId"), m_nWindowId},
-         {QStringLiteral("bounds"), QJsonObject{{QStringLiteral("left"), position.x() + m_frame.left()},
-                                                {QStringLiteral("top"), position.y() + m_frame.top()}}}},
-        [this](const CCdpReply&) { ReadBounds(); });
+    // The size stays as it is, and its limit is lifted for the move as for a resize: a window
+    // the window manager frames, moved while fixed at its size, came back 4 px lower than it
+    // was (its left, top, width and height all asked for).
+    PlaceAt(QRect(position, m_bounds.size()), {});
+    return true;
 }
 
 bool CCdpBrowserWindow::BringToFront()

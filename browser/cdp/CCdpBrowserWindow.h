@@ -90,9 +90,10 @@ public:
     void HandleEvent(const QString& strSessionId, const QString& strMethod, const QJsonObject& params);
     void MarkClosed();
     void MarkCrashed();
-    // A window the program asked for, before it is reported: placed, found on the desktop when
-    // it needs to be, then on its page; done runs then (or when that cannot be).
-    void Prepare(const CCreateWindow& request, std::function<void()> done);
+    // A window the program asked for, before it is reported: found on the desktop by the marker
+    // its first address carries when it needs to be, placed, then on its page; done runs then
+    // (or when that cannot be).
+    void Prepare(const CCreateWindow& request, const QString& strMarker, std::function<void()> done);
     // Whether such a window must be found on the desktop before it is reported: for its size
     // limit, its title, or the frame the window manager puts around a window without bars.
     static bool NeedsDesktop(const CCreateWindow& request);

@@ -16,9 +16,11 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 using namespace Twinora;
@@ -96,6 +98,78 @@ void ResetSizeHintsFromOutside(quint32 nWindow)
     std::free(xcb_get_input_focus_reply(pConnection, xcb_get_input_focus(pConnection), nullptr));
     xcb_disconnect(pConnection);
 }
+
+// The windows the window manager lists, read through a connection of the test's own: their
+// titles, and the rectangles of those that are viewable, frame and all.
+class CXClients
+{
+public:
+    CXClients() : m_pConnection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_pConnection))
+            return;
+        m_nRoot = xcb_setup_roots_iterator(xcb_get_setup(m_pConnection)).data->root;
+        m_nClientList = Atom("_NET_CLIENT_LIST");
+        m_nName = Atom("_NET_WM_NAME");
+        m_nUtf8 = Atom("UTF8_STRING");
+    }
+    ~CXClients() { xcb_disconnect(m_pConnection); }
+    CXClients(const CXClients&) = delete;
+    CXClients& operator=(const CXClients&) = delete;
+
+    QList<quint32> Clients()
+    {
+        const QByteArray list = Property(m_nRoot, m_nClientList, XCB_ATOM_WINDOW);
+        QList<quint32> clients(list.size() / 4);
+        if (!clients.isEmpty())
+            std::memcpy(clients.data(), list.constData(), size_t(clients.size()) * 4);
+        return clients;
+    }
+    QString Title(quint32 nWindow) { return QString::fromUtf8(Property(nWindow, m_nName, m_nUtf8)); }
+    // Null while the window is not viewable.
+    QRect Viewable(quint32 nWindow)
+    {
+        const auto pAttributes = Take(xcb_get_window_attributes_reply(
+            m_pConnection, xcb_get_window_attributes(m_pConnection, nWindow), nullptr));
+        if (!pAttributes || pAttributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            return {};
+        const auto pGeometry =
+            Take(xcb_get_geometry_reply(m_pConnection, xcb_get_geometry(m_pConnection, nWindow), nullptr));
+        const auto pAt = Take(xcb_translate_coordinates_reply(
+            m_pConnection, xcb_translate_coordinates(m_pConnection, nWindow, m_nRoot, 0, 0), nullptr));
+        if (!pGeometry || !pAt)
+            return {};
+        return QRect(pAt->dst_x, pAt->dst_y, pGeometry->width, pGeometry->height);
+    }
+
+private:
+    template <typename T> static std::unique_ptr<T, decltype(&std::free)> Take(T* pReply)
+    {
+        return {pReply, &std::free};
+    }
+    quint32 Atom(const char* szName)
+    {
+        const auto pReply = Take(xcb_intern_atom_reply(
+            m_pConnection, xcb_intern_atom(m_pConnection, 0, uint16_t(std::strlen(szName)), szName),
+            nullptr));
+        return pReply ? pReply->atom : 0;
+    }
+    QByteArray Property(quint32 nWindow, quint32 nProperty, quint32 nType)
+    {
+        const auto pReply = Take(xcb_get_property_reply(
+            m_pConnection, xcb_get_property(m_pConnection, 0, nWindow, nProperty, nType, 0, 4096), nullptr));
+        if (!pReply)
+            return {};
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(pReply.get())),
+                          xcb_get_property_value_length(pReply.get()));
+    }
+
+    xcb_connection_t* m_pConnection = nullptr;
+    quint32 m_nRoot = 0;
+    quint32 m_nClientList = 0;
+    quint32 m_nName = 0;
+    quint32 m_nUtf8 = 0;
+};
 
 } // namespace
 
@@ -315,6 +389,113 @@ private Q_SLOTS:
         QVERIFY(!pWindow->SetResizable(false));
         QVERIFY(pWindow->SetResizable(true));
         QVERIFY(pWindow->SetCaption({}));
+
+    // Windows without bars asked for together: the page of the layer's that opens them is never
+    // seen on a display (the browser keeps a sliver of any window on one: at most that), and it
+    // is gone once they are open.
+    void openerNeverSeen()
+    {
+        CXClients clients;
+        const QList<quint32> before = clients.Clients();
+        QSignalSpy opened(m_pHost.get(), &IBrowserHost::WindowOpened);
+        QList<CCreateRequestId> requests;
+        for (int i = 0; i < 3; ++i) {
+            CCreateWindow request(m_server.Url(QStringLiteral("a.html")).toString(),
+                                  QRect(40 + 300 * i, 40, 520, 400).translated(m_displays.at(0).topLeft()));
+            request.m_bBars = false;
+            request.m_bResizable = false;
+            request.m_strCaption = kCaption;
+            requests.append(m_pHost->CreateWindow(request));
+        }
+        QHash<quint32, QRect> largestSeen;
+        QList<std::shared_ptr<CCdpBrowserWindow>> windows;
+        const auto closeAll = qScopeGuard([&] {
+            for (const auto& pWindow : std::as_const(windows))
+                Close(pWindow);
+        });
+        const bool bOpened = QTest::qWaitFor(
+            [&] {
+                for (const quint32 nWindow : clients.Clients()) {
+                    QRect shown;
+                    for (const QRect& display : std::as_const(m_displays))
+                        shown = std::max(shown, clients.Viewable(nWindow).intersected(display),
+                                         [](const QRect& a, const QRect& b) {
+                                             return a.width() * a.height() < b.width() * b.height();
+                                         });
+                    if (!before.contains(nWindow) && !shown.isEmpty() &&
+                        shown.width() * shown.height() >
+                            largestSeen.value(nWindow).width() * largestSeen.value(nWindow).height())
+                        largestSeen[nWindow] = shown;
+                }
+                return opened.size() >= 3;
+            },
+            kTimeoutMs);
+        for (const QList<QVariant>& arguments : std::as_const(opened))
+            windows.append(
+                std::dynamic_pointer_cast<CCdpBrowserWindow>(arguments.value(0).value<CWindowRef>()));
+        QVERIFY(bOpened);
+        for (const auto& pWindow : std::as_const(windows)) {
+            QVERIFY(pWindow && pWindow->DesktopWindow() != 0);
+            largestSeen.remove(pWindow->DesktopWindow());
+        }
+        for (auto it = largestSeen.cbegin(); it != largestSeen.cend(); ++it)
+            QVERIFY2(it->width() * it->height() <= 64 * 64,
+                     qPrintable(QStringLiteral("window %1 was seen at %2,%3 %4x%5")
+                                    .arg(it.key())
+                                    .arg(it->x())
+                                    .arg(it->y())
+                                    .arg(it->width())
+                                    .arg(it->height())));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QList<quint32> now = clients.Clients();
+                return std::none_of(now.cbegin(), now.cend(), [&](quint32 nWindow) {
+                    return clients.Title(nWindow).contains(QStringLiteral("twinora-opener"));
+                });
+            }(),
+            kTimeoutMs);
+    }
+
+    // A move keeps the size exactly, fixed or not, with and without the window manager's frame,
+    // also where the window is fixed at its size and its limit has to hold through the move.
+    void moveKeepsSize_data()
+    {
+        QTest::addColumn<bool>("bBars");
+        QTest::addColumn<bool>("bResizable");
+        QTest::newRow("without bars, fixed") << false << false;
+        QTest::newRow("without bars, resizable") << false << true;
+        QTest::newRow("with bars, fixed") << true << false;
+    }
+
+    void moveKeepsSize()
+    {
+        QFETCH(bool, bBars);
+        QFETCH(bool, bResizable);
+        const QRect asked = QRect(60, 30, 600, 500).translated(m_displays.at(1).topLeft());
+        CCreateWindow request(m_server.Url(QStringLiteral("a.html")).toString(), asked);
+        request.m_bBars = bBars;
+        request.m_bResizable = bResizable;
+        request.m_strCaption = kCaption;
+        const auto pWindow = Open(request);
+        QVERIFY(pWindow);
+        const auto close = qScopeGuard([&] { Close(pWindow); });
+        const quint32 nDesktop = pWindow->DesktopWindow();
+        QVERIFY(nDesktop != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(XOuterRect(nDesktop), asked, kTimeoutMs);
+        if (!bResizable)
+            QTRY_COMPARE_WITH_TIMEOUT(XSizeLimits(nDesktop), XFixedAtItsSize(nDesktop), kTimeoutMs);
+
+        for (const QPoint& offset : {QPoint(0, 30), QPoint(-40, 60), QPoint(100, 0)}) {
+            const QRect moved = asked.translated(offset);
+            QVERIFY(pWindow->MoveTo(moved.topLeft()));
+            QTRY_COMPARE_WITH_TIMEOUT(XOuterRect(nDesktop), moved, kTimeoutMs);
+            QTRY_COMPARE_WITH_TIMEOUT(pWindow->Bounds(), moved, kTimeoutMs);
+            // Nothing comes after it that changes the size.
+            QTest::qWait(300);
+            QCOMPARE(XOuterRect(nDesktop), moved);
+            if (!bResizable)
+                QCOMPARE(XSizeLimits(nDesktop), XFixedAtItsSize(nDesktop));
+        }
     }
 
     // The desktop shows the program's prefix before the page's title, through every change of the

@@ -208,16 +208,10 @@ private Q_SLOTS:
         QCOMPARE(posted.size(), 1);
         QCOMPARE(posted.first().m_strMethod, QStringLiteral("POST"));
 
-        // The dock on the second display grows: its windows move down, as wide as they were. (The
-        // browser gives a moved window a few pixels less height than it had, which no move asks
-        // for: the height is not compared.)
+        // The dock on the second display grows: its windows move down and keep their size.
         top.SetDepth(60);
-        for (int i : {2, 3}) {
-            QTRY_COMPARE_WITH_TIMEOUT(XOuterRect(windows[i]).topLeft(), expected[i].topLeft() + QPoint(0, 30),
-                                      kTimeoutMs);
-            QCOMPARE(XOuterRect(windows[i]).width(), expected[i].width());
-            QVERIFY(std::abs(XOuterRect(windows[i]).height() - expected[i].height()) <= 8);
-        }
+        for (int i : {2, 3})
+            QTRY_COMPARE_WITH_TIMEOUT(XOuterRect(windows[i]), expected[i].translated(0, 30), kTimeoutMs);
         QCOMPARE(XOuterRect(windows[0]), expected[0]);
         Screenshot(QStringLiteral("spreadpane-dock-moved.png"));
 
