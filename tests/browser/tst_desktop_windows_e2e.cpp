@@ -389,6 +389,7 @@ private Q_SLOTS:
         QVERIFY(!pWindow->SetResizable(false));
         QVERIFY(pWindow->SetResizable(true));
         QVERIFY(pWindow->SetCaption({}));
+    }
 
     // Windows without bars asked for together: the page of the layer's that opens them is never
     // seen on a display (the browser keeps a sliver of any window on one: at most that), and it

@@ -166,6 +166,9 @@ private Q_SLOTS:
                                  10000);
         QTRY_COMPARE(CSettingsStore().GetProfileInt(Keys::Toolbar::minimize), 0);
         // The window looks at the tray every second; that leaves no connection behind on the bus.
+        // Counted after a first wait, so that a connection made once after showing (Qt's own,
+        // for the window) does not count, and then over three more looks.
+        QTest::qWait(2000);
         const qsizetype nBefore = bus.interface()->registeredServiceNames().value().size();
         QTest::qWait(3500);
         QCOMPARE(bus.interface()->registeredServiceNames().value().size(), nBefore);
