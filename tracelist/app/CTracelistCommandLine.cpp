@@ -21,6 +21,7 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <unistd.h>
 #include <vector>
 
 namespace Twinora::Tracelist {
@@ -267,12 +268,19 @@ int CTracelistCommandLine::ImportJson(const QString& strJsonPath, const QString&
         return Fail(err, strOutPath,
                     QStringLiteral("cannot write it: it is the input file %1 itself").arg(strJsonPath));
 
-    QByteArray json;
-    if (!ReadInput(strJsonPath, json, err))
-        return kExitFailed;
+    // Read as it is parsed: a large history's JSON is several times the history's size.
+    const int nFile = OpenRegularFile(strJsonPath, strWhy);
+    QFile json;
+    if (nFile < 0 || !json.open(nFile, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        if (nFile >= 0) {
+            strWhy = json.errorString();
+            ::close(nFile);
+        }
+        return Fail(err, strJsonPath, QStringLiteral("cannot open it: %1").arg(strWhy));
+    }
     CHistoryJson converter;
     QByteArray history;
-    if (!converter.Import(QByteArrayView(json), history))
+    if (!converter.Import(json, history))
         return Fail(err, strJsonPath, converter.ErrorString());
 
     // The old file, if any, is replaced only by a complete new one.

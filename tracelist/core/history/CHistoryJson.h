@@ -52,6 +52,9 @@ public:
     bool Export(QByteArrayView history, QIODevice& out);
     // The history file the JSON describes, in history; nothing on failure.
     bool Import(QByteArrayView json, QByteArray& history);
+    // The same from a device, read as the parsing goes: what is held is the history being made
+    // and the links still open, never the whole JSON.
+    bool Import(QIODevice& json, QByteArray& history);
 
     // Why the last call failed; empty after a success.
     QString ErrorString() const { return m_strError; }
