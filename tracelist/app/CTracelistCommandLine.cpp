@@ -8,7 +8,7 @@
 #include "tracelist/core/document/CTracelistRecorder.h"
 #include "tracelist/core/forest/CLinkNode.h"
 #include "tracelist/core/forest/CLinkTree.h"
-#include "tracelist/core/history/CChunkedWriter.h"
+#include "tracelist/core/history/CForestText.h"
 #include "tracelist/core/history/CHistoryHtml.h"
 #include "tracelist/core/history/CHistoryJson.h"
 #include "tracelist/core/history/CHistoryReader.h"
@@ -36,79 +36,11 @@ constexpr int kExitUsage = 2;
 
 // The longest --seconds a single timer can wait for.
 constexpr int kMaxSeconds = 2147483;
-// Deeper links are indented no further; their level is written out instead, so that a chain of
-// a million links prints in a million short lines.
-constexpr int kMaxIndentLevel = 40;
 
 void Print(QIODevice& device, const QString& strText)
 {
     device.write(strText.toUtf8());
 }
-
-bool IsDirectionControl(char16_t u)
-{
-    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F ||
-           u == 0x061C;
-}
-
-// One line of the printed tree per text: control characters (which could also drive the
-// terminal) become blanks; bytes that are not UTF-8 are already U+FFFD. The direction marks,
-// embeddings, overrides and isolates are shown as <U+202E> rather than obeyed: a title could
-// otherwise turn round, in the terminal, the address printed after it.
-QString OneLine(QString strText)
-{
-    bool bDirection = false;
-    for (QChar& c : strText) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029)
-            c = u' ';
-        bDirection = bDirection || IsDirectionControl(u);
-    }
-    if (!bDirection)
-        return strText;
-    QString strShown;
-    strShown.reserve(strText.size() + 16);
-    for (const QChar c : std::as_const(strText)) {
-        if (IsDirectionControl(c.unicode()))
-            strShown += u"<U+"_s + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0') + u'>';
-        else
-            strShown += c;
-    }
-    return strShown;
-}
-
-// The forest for people: each link on a line of its own, its title and then its address in
-// angle brackets, roots at the left, children two blanks further in, in the order of the tree.
-class CForestText final : public CChunkedWriter
-{
-public:
-    explicit CForestText(QIODevice& out) : CChunkedWriter(out) {}
-
-    void Write(const CLinkTree& tree)
-    {
-        // Walks with an explicit stack: a branch can be far deeper than the call stack allows.
-        std::vector<std::pair<const CLinkNode*, int>> pending;
-        for (const CLinkNode* pRoot = tree.GetLastRoot(); pRoot != nullptr; pRoot = pRoot->GetPrev())
-            pending.emplace_back(pRoot, 0);
-        QString strLine;
-        while (!pending.empty()) {
-            const auto [pLink, nLevel] = pending.back();
-            pending.pop_back();
-            strLine.fill(u' ', 2 * std::min(nLevel, kMaxIndentLevel));
-            if (nLevel > kMaxIndentLevel)
-                strLine += QStringLiteral("[level %1] ").arg(nLevel);
-            const QString strTitle = OneLine(pLink->GetTitle()).trimmed();
-            if (!strTitle.isEmpty())
-                strLine += strTitle + u' ';
-            strLine += u'<' + OneLine(pLink->GetURL()) + QStringLiteral(">\n");
-            m_buffer += strLine.toUtf8();
-            FlushIfFull();
-            for (const CLinkNode* pChild = pLink->GetLastChild(); pChild != nullptr;
-                 pChild = pChild->GetPrev())
-                pending.emplace_back(pChild, nLevel + 1);
-        }
-    }
-};
 
 QString LinkCount(std::size_t nLinks)
 {
@@ -316,10 +248,8 @@ int CTracelistCommandLine::PrintTree(const QString& strPath, QIODevice& out, QIO
     CHistoryReader reader;
     if (!bytes.isEmpty() && !reader.Read(QByteArrayView(bytes), tree))
         return Fail(err, strPath, reader.ErrorString());
-    CForestText text(out);
-    text.Write(tree);
     QString strError;
-    if (!text.Finish(strError))
+    if (!CForestText::Write(tree, out, strError))
         return Fail(err, QStringLiteral("standard output"), strError);
     return kExitOk;
 }
