@@ -73,8 +73,9 @@ bool IsAscii(QByteArrayView bytes)
 
 QByteArrayView Shown(QByteArrayView bytes, QByteArray& scratch)
 {
+    // QString::fromUtf8 drops a byte-order mark at the start, and so does the window.
     if (IsUtf8(bytes))
-        return bytes;
+        return bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
     scratch = QString::fromUtf8(bytes).toUtf8();
     return QByteArrayView(scratch);
 }

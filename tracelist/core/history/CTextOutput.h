@@ -78,8 +78,9 @@ inline bool IsUtf8(QByteArrayView bytes)
 {
     return IsAscii(bytes) || bytes.isValidUtf8();
 }
-// The bytes as the window shows them: themselves when they are UTF-8, otherwise what
-// QString::fromUtf8 makes of them (U+FFFD for the broken parts), in UTF-8, kept in scratch.
+// The bytes as the window shows them, which is what QString::fromUtf8 makes of them, in UTF-8:
+// themselves when they are UTF-8 (but for a byte-order mark at the start), otherwise with U+FFFD
+// for the broken parts, kept in scratch.
 QByteArrayView Shown(QByteArrayView bytes, QByteArray& scratch);
 
 } // namespace TextBytes
