@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <memory>
 #include <random>
 #include <spawn.h>
@@ -54,9 +55,12 @@ struct SRun
 };
 
 // tracelist with args, its standard output into strOutput; the time to its end and its peak
-// resident size.
+// resident size. The child starts as a copy of this process, whose peak the kernel counts as the
+// child's too: the freed forest is given back and the peak reset to what is resident first.
 SRun RunChild(const QString& strProgram, const QStringList& args, const QString& strOutput)
 {
+    ::malloc_trim(0);
+    ResetPeak();
     std::vector<std::string> strings;
     strings.push_back(QFile::encodeName(strProgram).toStdString());
     for (const QString& strArg : args)
@@ -223,21 +227,33 @@ int main(int argc, char* argv[])
         const QString strOutput = strFolder + u'/' + QString::fromLatin1(command.szOutput);
         std::vector<double> speeds;
         std::vector<double> raws;
-        for (int nRun = 0; nRun < nRuns; ++nRun) {
+        // Written once (the JSON is imported below), then timed into /dev/null, so that the
+        // disk's speed is no part of the figure.
+        qint64 nOutput = 0;
+        {
             const SRun run = RunChild(strProgram, {QString::fromLatin1(command.szOption), strHistory}, strOutput);
             if (run.nStatus != 0) {
                 std::fprintf(stderr, "%s failed (%d)\n", command.szName, run.nStatus);
                 return 1;
             }
+            nOutput = QFile(strOutput).size();
+        }
+        for (int nRun = 0; nRun < nRuns; ++nRun) {
+            const SRun run = RunChild(strProgram, {QString::fromLatin1(command.szOption), strHistory},
+                                      QStringLiteral("/dev/null"));
+            if (run.nStatus != 0) {
+                std::fprintf(stderr, "%s failed (%d)\n", command.szName, run.nStatus);
+                return 1;
+            }
             speeds.push_back(dMegabytes / run.dSeconds);
-            raws.push_back(dMegabytes / RawSeconds(strHistory, nHistory, QFile(strOutput).size()));
+            raws.push_back(dMegabytes / RawSeconds(strHistory, nHistory, nOutput));
         }
         const SSpread speed = Spread(speeds);
         const SSpread raw = Spread(raws);
         std::printf("%-14s %7.0f MB/s (%.0f to %.0f)   raw read and write of the same bytes %7.0f MB/s "
                     "(%.0f to %.0f)   output %.1f MB\n",
                     command.szName, speed.dMedian, speed.dMin, speed.dMax, raw.dMedian, raw.dMin, raw.dMax,
-                    static_cast<double>(QFile(strOutput).size()) / 1e6);
+                    static_cast<double>(nOutput) / 1e6);
     }
 
     const QString strJson = strFolder + QStringLiteral("/export.json");

@@ -21,6 +21,7 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -165,25 +166,10 @@ int CTracelistCommandLine::FailLine(QIODevice& err, const QString& strText)
     return kExitFailed;
 }
 
-bool CTracelistCommandLine::ReadInput(const QString& strPath, QByteArray& bytes, QIODevice& err)
-{
-    // Only a regular file that fits in memory: /dev/zero or a FIFO would never end, and a sparse
-    // file larger than memory would end the program in an allocation failure.
-    QString strWhy;
-    if (!ReadRegularFile(strPath, bytes, strWhy)) {
-        Fail(err, strPath, QStringLiteral("cannot open it: %1").arg(strWhy));
-        return false;
-    }
-    return true;
-}
-
 int CTracelistCommandLine::ExportJson(const QString& strPath, QIODevice& out, QIODevice& err)
 {
-    QByteArray bytes;
-    if (!ReadInput(strPath, bytes, err))
-        return kExitFailed;
     CHistoryJson json;
-    if (!json.Export(QByteArrayView(bytes), out))
+    if (!json.ExportFile(strPath, out))
         return Fail(err, json.IsOutputError() ? QStringLiteral("standard output") : strPath,
                     json.ErrorString());
     return kExitOk;
@@ -224,13 +210,9 @@ int CTracelistCommandLine::ImportJson(const QString& strJsonPath, const QString&
 
 int CTracelistCommandLine::ExportHtml(const QString& strPath, QIODevice& out, QIODevice& err)
 {
-    QByteArray bytes;
-    if (!ReadInput(strPath, bytes, err))
-        return kExitFailed;
     CLinkTree tree;
-    CHistoryReader reader;
-    if (!reader.Read(QByteArrayView(bytes), tree))
-        return Fail(err, strPath, reader.ErrorString());
+    if (!LoadHistory(strPath, false, tree, err))
+        return kExitFailed;
     CHistoryHtml html;
     if (!html.Export(tree, QFileInfo(strPath).fileName(), out))
         return Fail(err, QStringLiteral("standard output"), html.ErrorString());
@@ -239,19 +221,39 @@ int CTracelistCommandLine::ExportHtml(const QString& strPath, QIODevice& out, QI
 
 int CTracelistCommandLine::PrintTree(const QString& strPath, QIODevice& out, QIODevice& err)
 {
-    QByteArray bytes;
-    if (!ReadInput(strPath, bytes, err))
-        return kExitFailed;
-    CLinkTree tree;
     // A file of no bytes (the default history file as first created) is an empty list, as the
     // window opens it.
-    CHistoryReader reader;
-    if (!bytes.isEmpty() && !reader.Read(QByteArrayView(bytes), tree))
-        return Fail(err, strPath, reader.ErrorString());
+    CLinkTree tree;
+    if (!LoadHistory(strPath, true, tree, err))
+        return kExitFailed;
     QString strError;
     if (!CForestText::Write(tree, out, strError))
         return Fail(err, QStringLiteral("standard output"), strError);
     return kExitOk;
+}
+
+bool CTracelistCommandLine::LoadHistory(const QString& strPath, bool bEmptyIsList, CLinkTree& tree, QIODevice& err)
+{
+    // The reader reads the file itself, into the one buffer the links keep: reading it whole
+    // first and handing the reader a copy cost a second buffer of the file's size, whose pages
+    // took much of an export's time.
+    QString strWhy;
+    const int nFile = OpenRegularFile(strPath, strWhy);
+    if (nFile < 0) {
+        Fail(err, strPath, QStringLiteral("cannot open it: %1").arg(strWhy));
+        return false;
+    }
+    struct stat info = {};
+    const bool bEmpty = ::fstat(nFile, &info) == 0 && info.st_size == 0;
+    ::close(nFile);
+    if (bEmpty && bEmptyIsList)
+        return true;
+    CHistoryReader reader;
+    if (!reader.ReadFile(strPath, tree)) {
+        Fail(err, strPath, reader.ErrorString());
+        return false;
+    }
+    return true;
 }
 
 int CTracelistCommandLine::ParseRecord(const QStringList& args, QIODevice& out, QIODevice& err)

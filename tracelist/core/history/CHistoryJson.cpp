@@ -6,7 +6,14 @@
 #include "tracelist/core/history/CTextOutput.h"
 #include "tracelist/core/history/HistoryFormat.h"
 
+#include "common/PrivateFiles.h"
+
 #include <QIODevice>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -140,7 +147,7 @@ public:
         m_out.Commit(p + 3);
     }
     void Number(qint64 nValue) { m_out.Number(nValue); }
-    void String(QByteArrayView utf8);
+    bool StringIfUtf8(QByteArrayView utf8);
     void Text(const Format::SText& text);
     void Base64(QByteArrayView bytes)
     {
@@ -163,81 +170,100 @@ constexpr std::array<bool, 256> kPlainInString = [] {
     return plain;
 }();
 
-void CJsonWriter::String(QByteArrayView utf8)
+// Escapes the bytes from p up to pStop (or, for U+FEFF, two bytes past it, but never past pEnd)
+// into q, which has six bytes of room for each; returns the end of what it wrote, with the bytes
+// ORed into nAll.
+char* Escape(const char*& p, const char* pStop, const char* pEnd, char* q, unsigned& nAll)
 {
     static constexpr char kHex[] = "0123456789abcdef";
-    // The input in pieces, each with room for its worst case: six bytes for every byte.
+    while (p < pStop) {
+        const auto c = static_cast<unsigned char>(*p++);
+        nAll |= c;
+        if (kPlainInString[c]) {
+            *q++ = static_cast<char>(c);
+            continue;
+        }
+        if (c == 0xEF) {
+            // U+FEFF as an escape: some readers take it, raw, for a byte-order mark and drop it.
+            if (pEnd - p >= 2 && p[0] == '\xBB' && p[1] == '\xBF') {
+                std::memcpy(q, "\\ufeff", 6);
+                q += 6;
+                p += 2;
+            } else {
+                *q++ = static_cast<char>(c);
+            }
+            continue;
+        }
+        *q++ = '\\';
+        switch (c) {
+        case '"':
+            *q++ = '"';
+            break;
+        case '\\':
+            *q++ = '\\';
+            break;
+        case '\n':
+            *q++ = 'n';
+            break;
+        case '\r':
+            *q++ = 'r';
+            break;
+        case '\t':
+            *q++ = 't';
+            break;
+        default:
+            *q++ = 'u';
+            *q++ = '0';
+            *q++ = '0';
+            *q++ = kHex[c >> 4];
+            *q++ = kHex[c & 0xF];
+            break;
+        }
+    }
+    return q;
+}
+
+// Writes the string and returns true; or, when its bytes are not UTF-8 (RFC 3629's: no
+// overlong forms, no surrogates, nothing past U+10FFFF; such bytes survive any JSON reader
+// unchanged), writes nothing and returns false. A text of usual length is escaped first and
+// checked only when it has bytes past ASCII, so that it is read once.
+bool CJsonWriter::StringIfUtf8(QByteArrayView utf8)
+{
     constexpr qsizetype kPiece = 1 << 16;
-    m_out.Append('"');
     const char* p = utf8.data();
     const char* const pEnd = p + utf8.size();
-    while (p != pEnd) {
-        const char* const pPieceEnd = pEnd - p > kPiece ? p + kPiece : pEnd;
-        char* q = m_out.Room(static_cast<std::size_t>(6 * (pPieceEnd - p)));
-        while (p < pPieceEnd) {
-            const char* pRun = p;
-            while (p != pPieceEnd && kPlainInString[static_cast<unsigned char>(*p)])
-                ++p;
-            std::memcpy(q, pRun, static_cast<std::size_t>(p - pRun));
-            q += p - pRun;
-            if (p == pPieceEnd)
-                break;
-            const auto c = static_cast<unsigned char>(*p++);
-            if (c == 0xEF) {
-                // U+FEFF as an escape: some readers take it, raw, for a byte-order mark and drop it.
-                if (pEnd - p >= 2 && p[0] == '\xBB' && p[1] == '\xBF') {
-                    std::memcpy(q, "\\ufeff", 6);
-                    q += 6;
-                    p += 2;
-                } else {
-                    *q++ = static_cast<char>(c);
-                }
-                continue;
-            }
-            *q++ = '\\';
-            switch (c) {
-            case '"':
-                *q++ = '"';
-                break;
-            case '\\':
-                *q++ = '\\';
-                break;
-            case '\n':
-                *q++ = 'n';
-                break;
-            case '\r':
-                *q++ = 'r';
-                break;
-            case '\t':
-                *q++ = 't';
-                break;
-            default:
-                *q++ = 'u';
-                *q++ = '0';
-                *q++ = '0';
-                *q++ = kHex[c >> 4];
-                *q++ = kHex[c & 0xF];
-                break;
-            }
-        }
+    unsigned nAll = 0;
+    if (utf8.size() <= kPiece) {
+        char* q = m_out.Room(static_cast<std::size_t>(6 * utf8.size() + 2));
+        *q++ = '"';
+        q = Escape(p, pEnd, pEnd, q, nAll);
+        if ((nAll & 0x80) != 0 && !utf8.isValidUtf8())
+            return false;
+        *q++ = '"';
         m_out.Commit(q);
+        return true;
+    }
+    if (!TextBytes::IsUtf8(utf8))
+        return false;
+    m_out.Append('"');
+    while (p < pEnd) {
+        const char* const pStop = pEnd - p > kPiece ? p + kPiece : pEnd;
+        char* q = m_out.Room(static_cast<std::size_t>(6 * kPiece));
+        m_out.Commit(Escape(p, pStop, pEnd, q, nAll));
     }
     m_out.Append('"');
+    return true;
 }
 
 void CJsonWriter::Text(const Format::SText& text)
 {
-    // RFC 3629's UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF): such bytes
-    // survive any JSON reader unchanged.
-    const bool bUtf8 = TextBytes::IsUtf8(text.bytes);
     const bool bShortest = text.eForm == Format::ShortestForm(static_cast<std::uint64_t>(text.bytes.size()));
-    if (bUtf8 && bShortest) {
-        String(text.bytes);
+    if (bShortest && StringIfUtf8(text.bytes))
         return;
-    }
+    const bool bUtf8 = !bShortest && TextBytes::IsUtf8(text.bytes);
     Raw(bUtf8 ? "{\"text\": " : "{\"base64\": ");
     if (bUtf8)
-        String(text.bytes);
+        StringIfUtf8(text.bytes);
     else
         Base64(text.bytes);
     if (!bShortest) {
@@ -730,17 +756,67 @@ bool CHistoryJson::Export(QByteArrayView history, QIODevice& out)
 {
     m_strError.clear();
     m_bOutputError = false;
-    {
-        // The reader judges the whole file first: nothing is written for a file it refuses, and
-        // what it accepts has every length and index in range for the walk below.
-        CLinkTree tree;
-        CHistoryReader reader;
-        if (!reader.Read(history, tree)) {
-            m_strError = reader.ErrorString();
+    // The reader judges the whole file first: nothing is written for a file it refuses, and
+    // what it accepts has every length and index in range for the walk below.
+    CLinkTree tree;
+    CHistoryReader reader;
+    if (!reader.Read(history, tree)) {
+        m_strError = reader.ErrorString();
+        return false;
+    }
+    return Write(history, out);
+}
+
+bool CHistoryJson::ExportFile(const QString& strPath, QIODevice& out)
+{
+    m_strError.clear();
+    m_bOutputError = false;
+    QString strWhy;
+    const int nFile = OpenRegularFile(strPath, strWhy);
+    if (nFile < 0) {
+        m_strError = QStringLiteral("cannot open it: %1").arg(strWhy);
+        return false;
+    }
+    struct stat info = {};
+    ::fstat(nFile, &info);
+    const auto nSize = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
+    std::unique_ptr<char[]> pBytes(new (std::nothrow) char[nSize > 0 ? nSize : 1]);
+    std::size_t nRead = 0;
+    while (pBytes != nullptr && nRead < nSize) {
+        const ssize_t nGot = ::read(nFile, pBytes.get() + nRead, nSize - nRead);
+        if (nGot < 0 && errno == EINTR)
+            continue;
+        if (nGot < 0) {
+            m_strError = QStringLiteral("cannot open it: %1").arg(SystemErrorText(errno));
+            ::close(nFile);
             return false;
         }
+        if (nGot == 0)
+            break;
+        nRead += static_cast<std::size_t>(nGot);
     }
+    ::close(nFile);
+    if (pBytes == nullptr) {
+        m_strError = QStringLiteral("cannot open it: there is not enough memory to read it");
+        return false;
+    }
+    // Checked as Export checks, on these very bytes, which the links then keep; a history
+    // without links keeps none, and its bytes are checked as a copy.
+    const QByteArrayView history(pBytes.get(), static_cast<qsizetype>(nRead));
+    if (nRead < Format::HeaderSize || Format::U32At(history.data()) == 0 ||
+        Format::U32At(history.data() + 8) == 0)
+        return Export(history, out);
+    CLinkTree tree;
+    CHistoryReader reader;
+    if (!reader.Read(std::move(pBytes), nRead, tree)) {
+        m_strError = reader.ErrorString();
+        return false;
+    }
+    return Write(history, out);
+}
 
+bool CHistoryJson::Write(QByteArrayView history, QIODevice& out)
+{
     CJsonWriter json(out);
     const char* p = history.data();
     const char* const pEnd = p + history.size();
@@ -761,6 +837,29 @@ bool CHistoryJson::Export(QByteArrayView history, QIODevice& out)
     // The links whose children are being written, innermost last. Pre-order means a record's
     // parent is one of them; those below it are complete.
     std::vector<std::int32_t> open;
+    // What comes before each field at each level, the comma after the previous value included:
+    // a link writes its keys by copying these.
+    struct SLevelText
+    {
+        QByteArray open;                                      // a new line, the indent and "{"
+        std::array<QByteArray, std::size(kLinkFields) + 1> keys; // then each key, children last
+    };
+    std::vector<SLevelText> levels;
+    const auto levelText = [&levels](int nLevel) -> const SLevelText& {
+        const auto nAt = static_cast<std::size_t>(std::min(nLevel, CJsonWriter::MaxIndentLevel));
+        while (levels.size() <= nAt) {
+            const auto nIndent = static_cast<int>(levels.size());
+            SLevelText& text = levels.emplace_back();
+            text.open = '\n' + QByteArray(2 * nIndent, ' ') + '{';
+            const QByteArray keyIndent = '\n' + QByteArray(2 * std::min(nIndent + 1, CJsonWriter::MaxIndentLevel), ' ');
+            for (std::size_t nField = 0; nField < text.keys.size(); ++nField) {
+                const EKey nKey = nField < std::size(kLinkFields) ? kLinkFields[nField].nKey : KeyChildren;
+                text.keys[nField] = (nField == 0 ? QByteArray() : QByteArray(",")) + keyIndent + '"' +
+                                    kLinkKeys[nKey].toByteArray() + "\": ";
+            }
+        }
+        return levels[nAt];
+    };
     for (std::uint32_t i = 0; i < nRecords; ++i) {
         Format::SRecord record;
         Format::DecodeRecord(p, record);
@@ -775,17 +874,17 @@ bool CHistoryJson::Export(QByteArrayView history, QIODevice& out)
         const int nLevel = 2 + 2 * static_cast<int>(open.size());
         if (record.numbers.nPrev >= 0)
             json.Raw(",");
-        json.NewLine(nLevel);
-        json.Raw("{");
-        for (const SLinkField& field : kLinkFields) {
-            json.Key(nLevel + 1, kLinkKeys[field.nKey]);
+        const SLevelText& text = levelText(nLevel);
+        json.Raw(text.open);
+        for (std::size_t nField = 0; nField < std::size(kLinkFields); ++nField) {
+            const SLinkField& field = kLinkFields[nField];
+            json.Raw(text.keys[nField]);
             if (field.pNumber)
                 json.Number(field.pNumber(record.numbers));
             else
                 json.Text(record.texts[field.nText]);
-            json.Raw(",");
         }
-        json.Key(nLevel + 1, kLinkKeys[KeyChildren]);
+        json.Raw(text.keys.back());
         if (record.numbers.nFirstChild < 0) {
             json.Raw("[]");
             json.NewLine(nLevel);
