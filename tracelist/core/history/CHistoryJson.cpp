@@ -176,7 +176,23 @@ constexpr std::array<bool, 256> kPlainInString = [] {
 char* Escape(const char*& p, const char* pStop, const char* pEnd, char* q, unsigned& nAll)
 {
     static constexpr char kHex[] = "0123456789abcdef";
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    const auto hasZeroByte = [](std::uint64_t n) { return (n - kOnes) & ~n & kHighs; };
     while (p < pStop) {
+        // Eight plain ASCII bytes at a time: none past ASCII, below a blank, '"' or '\\'.
+        while (pStop - p >= 8) {
+            std::uint64_t n;
+            std::memcpy(&n, p, 8);
+            if (((n & kHighs) | ((n - kOnes * 0x20) & ~n & kHighs) | hasZeroByte(n ^ (kOnes * '"')) |
+                 hasZeroByte(n ^ (kOnes * '\\'))) != 0)
+                break;
+            std::memcpy(q, &n, 8);
+            q += 8;
+            p += 8;
+        }
+        if (p == pStop)
+            break;
         const auto c = static_cast<unsigned char>(*p++);
         nAll |= c;
         if (kPlainInString[c]) {
