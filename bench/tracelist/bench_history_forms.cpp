@@ -108,7 +108,8 @@ double RawSeconds(const QString& strHistory, qint64 nHistory, qint64 nOutput)
     const int nNull = ::open("/dev/null", O_WRONLY);
     std::vector<char> chunk(std::size_t{1} << 20, 'x');
     for (qint64 nLeft = nOutput; nLeft > 0;) {
-        const auto nPut = static_cast<std::size_t>(std::min<qint64>(nLeft, static_cast<qint64>(chunk.size())));
+        const auto nPut =
+            static_cast<std::size_t>(std::min<qint64>(nLeft, static_cast<qint64>(chunk.size())));
         if (::write(nNull, chunk.data(), nPut) <= 0)
             break;
         nLeft -= static_cast<qint64>(nPut);
@@ -134,12 +135,13 @@ SSpread Spread(std::vector<double> values)
 void MakeOdd(CLinkTree& tree)
 {
     static const QByteArray kOdd[] = {
-        QByteArray("caf\xE9 au lait"),                             // Latin-1
-        QByteArray("\xEF\xBB\xBFwith a byte-order mark"),          // U+FEFF first
-        QByteArray("evil \xE2\x80\xAE" "fdp.exe"),                 // U+202E
-        QByteArray("\xC2\xA0\xE3\x80\x80 spaced \xE2\x80\xAF"),    // white space past ASCII
+        QByteArray("caf\xE9 au lait"),                    // Latin-1
+        QByteArray("\xEF\xBB\xBFwith a byte-order mark"), // U+FEFF first
+        QByteArray("evil \xE2\x80\xAE"
+                   "fdp.exe"),                                  // U+202E
+        QByteArray("\xC2\xA0\xE3\x80\x80 spaced \xE2\x80\xAF"), // white space past ASCII
         QByteArray("tab\there\nand\rline \x7F\x01 \"quoted\" & <b>'"),
-        QByteArray("cut \xE2\x82"),                                // a cut sequence
+        QByteArray("cut \xE2\x82"), // a cut sequence
         QByteArray("\xED\xA0\x80 surrogate, \xC0\xAF overlong"),
         QByteArray("isolates \xE2\x81\xA6x\xE2\x81\xA9 marks \xE2\x80\x8E\xD8\x9C \xC2\x85next"),
         QByteArray("\xF0\x9F\x98\x80 emoji, \xE2\x80\xA8 line"),
@@ -231,7 +233,8 @@ int main(int argc, char* argv[])
         // disk's speed is no part of the figure.
         qint64 nOutput = 0;
         {
-            const SRun run = RunChild(strProgram, {QString::fromLatin1(command.szOption), strHistory}, strOutput);
+            const SRun run =
+                RunChild(strProgram, {QString::fromLatin1(command.szOption), strHistory}, strOutput);
             if (run.nStatus != 0) {
                 std::fprintf(stderr, "%s failed (%d)\n", command.szName, run.nStatus);
                 return 1;
@@ -264,7 +267,8 @@ int main(int argc, char* argv[])
     std::vector<double> speeds;
     for (int nRun = 0; nRun < nRuns; ++nRun) {
         QFile::remove(strImported);
-        const SRun run = RunChild(strProgram, {QStringLiteral("--import-json"), strJson, strImported}, strNull);
+        const SRun run =
+            RunChild(strProgram, {QStringLiteral("--import-json"), strJson, strImported}, strNull);
         if (run.nStatus != 0) {
             std::fprintf(stderr, "--import-json failed (%d)\n", run.nStatus);
             return 1;

@@ -29,7 +29,8 @@ QByteArray OneLineOfString(QByteArrayView bytes, bool bTrim)
         if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029)
             strShown += u' ';
         else if (IsDirection(u))
-            strShown += QStringLiteral("<U+%1>").arg(QString::number(u, 16).toUpper().rightJustified(4, u'0'));
+            strShown +=
+                QStringLiteral("<U+%1>").arg(QString::number(u, 16).toUpper().rightJustified(4, u'0'));
         else
             strShown += c;
     }
@@ -57,21 +58,25 @@ private Q_SLOTS:
 
         QTest::newRow("plain") << QByteArray("Example Domain") << QByteArray("Example Domain");
         QTest::newRow("controls") << QByteArray(" a\tb\nc\rd\x7f\x01 ") << QByteArray("a b c d");
-        QTest::newRow("override") << QByteArray("evil \xe2\x80\xae" "fdp.exe")
+        QTest::newRow("override") << QByteArray("evil \xe2\x80\xae"
+                                                "fdp.exe")
                                   << QByteArray("evil <U+202E>fdp.exe");
         QTest::newRow("isolates and marks")
             << QByteArray("\xe2\x81\xa6x\xe2\x81\xa9\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c")
             << QByteArray("<U+2066>x<U+2069><U+200E><U+200F><U+061C>");
-        QTest::newRow("C1 and separators") << QByteArray("a\xc2\x85" "b\xe2\x80\xa8" "c\xe2\x80\xa9")
+        QTest::newRow("C1 and separators") << QByteArray("a\xc2\x85"
+                                                         "b\xe2\x80\xa8"
+                                                         "c\xe2\x80\xa9")
                                            << QByteArray("a b c");
         QTest::newRow("wide spaces trimmed")
             << QByteArray("\xc2\xa0\xe3\x80\x80\xe1\x9a\x80 x \xe2\x80\x8a\xe2\x80\xaf\xe2\x81\x9f")
             << QByteArray("x");
-        QTest::newRow("zero width space kept") << QByteArray("\xe2\x80\x8bx\xe2\x80\x8b")
-                                               << QByteArray("\xe2\x80\x8bx\xe2\x80\x8b");
-        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbfx\xef\xbb\xbf")
-                                         << QByteArray("x\xef\xbb\xbf");
-        QTest::newRow("not UTF-8") << QByteArray("caf\xe9 \xe2\x82") << QByteArray("caf\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd");
+        QTest::newRow("zero width space kept")
+            << QByteArray("\xe2\x80\x8bx\xe2\x80\x8b") << QByteArray("\xe2\x80\x8bx\xe2\x80\x8b");
+        QTest::newRow("byte-order mark")
+            << QByteArray("\xef\xbb\xbfx\xef\xbb\xbf") << QByteArray("x\xef\xbb\xbf");
+        QTest::newRow("not UTF-8") << QByteArray("caf\xe9 \xe2\x82")
+                                   << QByteArray("caf\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd");
         QTest::newRow("emoji") << QByteArray("\xf0\x9f\x98\x80") << QByteArray("\xf0\x9f\x98\x80");
     }
     void oneLine()
@@ -86,11 +91,29 @@ private Q_SLOTS:
     // Random texts of the bytes that matter: each prints as its decoded string would.
     void oneLineMatchesTheDecodedString()
     {
-        static const QByteArray kPieces[] = {
-            "a",          " ",          "\t",         "\x7f",       "\xc2\xa0",   "\xc2\x85",   "\xe2\x80\xae",
-            "\xe2\x80\x8a", "\xe2\x80\xaf", "\xe2\x81\x9f", "\xe3\x80\x80", "\xe1\x9a\x80", "\xe2\x80\xa8",
-            "\xd8\x9c",   "\xef\xbb\xbf", "\xf0\x9f\x98\x80", "\xe2\x82", "\xff",       "\xc0\xaf",
-            "\xed\xa0\x80", "\x80",     "<",          QByteArray("\0", 1)};
+        static const QByteArray kPieces[] = {"a",
+                                             " ",
+                                             "\t",
+                                             "\x7f",
+                                             "\xc2\xa0",
+                                             "\xc2\x85",
+                                             "\xe2\x80\xae",
+                                             "\xe2\x80\x8a",
+                                             "\xe2\x80\xaf",
+                                             "\xe2\x81\x9f",
+                                             "\xe3\x80\x80",
+                                             "\xe1\x9a\x80",
+                                             "\xe2\x80\xa8",
+                                             "\xd8\x9c",
+                                             "\xef\xbb\xbf",
+                                             "\xf0\x9f\x98\x80",
+                                             "\xe2\x82",
+                                             "\xff",
+                                             "\xc0\xaf",
+                                             "\xed\xa0\x80",
+                                             "\x80",
+                                             "<",
+                                             QByteArray("\0", 1)};
         std::mt19937 random(11);
         for (int nCase = 0; nCase < 20000; ++nCase) {
             QByteArray text;
@@ -100,8 +123,9 @@ private Q_SLOTS:
             for (const bool bTrim : {true, false}) {
                 const QByteArray line = OneLine(text, bTrim);
                 if (line != OneLineOfString(text, bTrim))
-                    QFAIL(qPrintable(QStringLiteral("%1 printed as %2").arg(QString::fromLatin1(text.toHex()),
-                                                                            QString::fromLatin1(line.toHex()))));
+                    QFAIL(qPrintable(
+                        QStringLiteral("%1 printed as %2")
+                            .arg(QString::fromLatin1(text.toHex()), QString::fromLatin1(line.toHex()))));
             }
         }
     }

@@ -301,7 +301,8 @@ private Q_SLOTS:
         CLinkNode* pLink = nullptr;
         for (int i = 0; i < 1500; ++i) {
             pLink = Add(tree, i % 500 == 0 ? nullptr : pLink, QStringLiteral("http://x/%1/").arg(i));
-            pLink->SetText(CLinkInfo::EText::Title, QByteArray(i % 40 == 0 ? 70000 : 300, 'a' + i % 26) + "\xc3\xa9");
+            pLink->SetText(CLinkInfo::EText::Title,
+                           QByteArray(i % 40 == 0 ? 70000 : 300, 'a' + i % 26) + "\xc3\xa9");
         }
         // A token longer than a chunk.
         pLink->SetText(CLinkInfo::EText::Description, QByteArray(CJsonTokenizer::ChunkSize + 1000, 'z'));
@@ -324,9 +325,9 @@ private Q_SLOTS:
         }
         // Cut and damaged at and around the chunks' ends, and in long strings.
         QList<QByteArray> damaged;
-        for (const qsizetype nAt : {CJsonTokenizer::ChunkSize - 1, CJsonTokenizer::ChunkSize,
-                                    CJsonTokenizer::ChunkSize + 1, 2 * CJsonTokenizer::ChunkSize + 5,
-                                    json.indexOf(QByteArray(100, 'z')) + 50, json.size() - 3}) {
+        for (const qsizetype nAt :
+             {CJsonTokenizer::ChunkSize - 1, CJsonTokenizer::ChunkSize, CJsonTokenizer::ChunkSize + 1,
+              2 * CJsonTokenizer::ChunkSize + 5, json.indexOf(QByteArray(100, 'z')) + 50, json.size() - 3}) {
             damaged << json.left(nAt) << oneLine.left(nAt);
             for (const char c : {'"', '\xff', '}'}) {
                 QByteArray text = oneLine;

@@ -189,7 +189,8 @@ int CTracelistCommandLine::ImportJson(const QString& strJsonPath, const QString&
     // Read as it is parsed: a large history's JSON is several times the history's size.
     const int nFile = OpenRegularFile(strJsonPath, strWhy);
     QFile json;
-    if (nFile < 0 || !json.open(nFile, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+    if (nFile < 0 ||
+        !json.open(nFile, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         if (nFile >= 0) {
             strWhy = json.errorString();
             ::close(nFile);
@@ -232,7 +233,8 @@ int CTracelistCommandLine::PrintTree(const QString& strPath, QIODevice& out, QIO
     return kExitOk;
 }
 
-bool CTracelistCommandLine::LoadHistory(const QString& strPath, bool bEmptyIsList, CLinkTree& tree, QIODevice& err)
+bool CTracelistCommandLine::LoadHistory(const QString& strPath, bool bEmptyIsList, CLinkTree& tree,
+                                        QIODevice& err)
 {
     // The reader reads the file itself, into the one buffer the links keep: reading it whole
     // first and handing the reader a copy cost a second buffer of the file's size, whose pages

@@ -32,8 +32,8 @@ qsizetype SpaceSizeAt(QByteArrayView text, qsizetype i)
         return 2;
     if (nLeft < 3)
         return 0;
-    if ((c == 0xE1 && at(1) == 0x9A && at(2) == 0x80) ||                              // U+1680
-        (c == 0xE2 && at(1) == 0x80 && (at(2) <= 0x8A || at(2) == 0xAF)) ||           // U+2000-200A, U+202F
+    if ((c == 0xE1 && at(1) == 0x9A && at(2) == 0x80) ||                    // U+1680
+        (c == 0xE2 && at(1) == 0x80 && (at(2) <= 0x8A || at(2) == 0xAF)) || // U+2000-200A, U+202F
         (c == 0xE2 && at(1) == 0x81 && at(2) == 0x9F) || (c == 0xE3 && at(1) == 0x80 && at(2) == 0x80))
         return 3; // U+205F, U+3000
     return 0;
@@ -80,8 +80,9 @@ void CForestText::AppendOneLine(QByteArrayView bytes, bool bTrim, QByteArray& li
         if ((u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029) {
             line.append(' ');
         } else if (IsDirectionControl(u)) {
-            const char shown[] = {'<', 'U', '+', kHex[(u >> 12) & 0xF], kHex[(u >> 8) & 0xF],
-                                  kHex[(u >> 4) & 0xF], kHex[u & 0xF], '>'};
+            const char shown[] = {
+                '<',           'U', '+', kHex[(u >> 12) & 0xF], kHex[(u >> 8) & 0xF], kHex[(u >> 4) & 0xF],
+                kHex[u & 0xF], '>'};
             line.append(shown, sizeof shown);
         } else {
             line.append(p, nSize);

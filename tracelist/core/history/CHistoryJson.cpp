@@ -604,7 +604,8 @@ bool CJsonImport::LinkKey()
             const QByteArray& bytes = m_tokens.Value();
             if (static_cast<std::uint64_t>(bytes.size()) > Format::MaxTextSize)
                 return FailHere(QStringLiteral("%1 is longer than a history can store").arg(Quoted(key)));
-            m_pending.back().texts[nText] = {bytes, Format::ShortestForm(static_cast<std::uint64_t>(bytes.size()))};
+            m_pending.back().texts[nText] = {bytes,
+                                             Format::ShortestForm(static_cast<std::uint64_t>(bytes.size()))};
             return true;
         }
         if (eToken == EToken::BeginObject) {
@@ -857,7 +858,7 @@ bool CHistoryJson::Write(QByteArrayView history, QIODevice& out)
     // a link writes its keys by copying these.
     struct SLevelText
     {
-        QByteArray open;                                      // a new line, the indent and "{"
+        QByteArray open;                                         // a new line, the indent and "{"
         std::array<QByteArray, std::size(kLinkFields) + 1> keys; // then each key, children last
     };
     std::vector<SLevelText> levels;
@@ -867,7 +868,8 @@ bool CHistoryJson::Write(QByteArrayView history, QIODevice& out)
             const auto nIndent = static_cast<int>(levels.size());
             SLevelText& text = levels.emplace_back();
             text.open = '\n' + QByteArray(2 * nIndent, ' ') + '{';
-            const QByteArray keyIndent = '\n' + QByteArray(2 * std::min(nIndent + 1, CJsonWriter::MaxIndentLevel), ' ');
+            const QByteArray keyIndent =
+                '\n' + QByteArray(2 * std::min(nIndent + 1, CJsonWriter::MaxIndentLevel), ' ');
             for (std::size_t nField = 0; nField < text.keys.size(); ++nField) {
                 const EKey nKey = nField < std::size(kLinkFields) ? kLinkFields[nField].nKey : KeyChildren;
                 text.keys[nField] = (nField == 0 ? QByteArray() : QByteArray(",")) + keyIndent + '"' +

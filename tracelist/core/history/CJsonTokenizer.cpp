@@ -87,14 +87,9 @@ CJsonTokenizer::EToken CJsonTokenizer::Next()
 
 CJsonTokenizer::SSnapshot CJsonTokenizer::Take() const
 {
-    return {m_p - m_pBegin,
-            m_nLine,
-            m_pLineStart - m_pBegin,
-            m_nColumnBase,
-            m_stack.size(),
-            m_stack.empty() ? EState::ObjectKey : m_stack.back(),
-            m_bStarted,
-            m_bDone};
+    return {m_p - m_pBegin, m_nLine,        m_pLineStart - m_pBegin,
+            m_nColumnBase,  m_stack.size(), m_stack.empty() ? EState::ObjectKey : m_stack.back(),
+            m_bStarted,     m_bDone};
 }
 
 void CJsonTokenizer::Restore(const SSnapshot& snapshot)

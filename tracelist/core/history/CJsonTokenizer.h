@@ -106,7 +106,7 @@ private:
     // Characters of the current line before m_pLineStart that are no longer held.
     qsizetype m_nColumnBase = 0;
     QIODevice* m_pIn = nullptr;
-    QByteArray m_window; // what is held of the input, when it is read as needed
+    QByteArray m_window;  // what is held of the input, when it is read as needed
     bool m_bAtEnd = true; // the whole rest of the text is in [m_p, m_pEnd)
     std::vector<EState> m_stack;
     bool m_bStarted = false;
