@@ -1,6 +1,7 @@
 // libFuzzer target for the JSON form of a history. Besides surviving any input, a refused JSON
 // must leave the output alone and say why, and an accepted one must give a history the reader
-// takes, whose JSON imports back to the very same bytes and exports to the very same JSON.
+// takes, whose JSON imports back to the very same bytes and exports to the very same JSON; read
+// from a device, the same JSON is judged the same.
 
 #include "tracelist/core/forest/CLinkTree.h"
 #include "tracelist/core/history/CHistoryJson.h"
@@ -39,7 +40,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     const QByteArrayView input(reinterpret_cast<const char*>(pData), static_cast<qsizetype>(nSize));
     CHistoryJson json;
     QByteArray history("untouched");
-    if (!json.Import(input, history)) {
+    const bool bAccepted = json.Import(input, history);
+
+    // Read from a device, the same history or the same refusal.
+    QBuffer device;
+    device.setData(input.toByteArray());
+    device.open(QIODevice::ReadOnly);
+    CHistoryJson streamed;
+    QByteArray streamedHistory("untouched");
+    Require(streamed.Import(device, streamedHistory) == bAccepted, "read from a device, judged otherwise");
+    Require(streamedHistory == history, "read from a device, another history");
+    Require(streamed.ErrorString() == json.ErrorString(),
+            "read from a device, another reason:", streamed.ErrorString());
+
+    if (!bAccepted) {
         Require(!json.ErrorString().isEmpty(), "a refusal without a reason");
         Require(history == "untouched", "a refused import changed its output");
         return 0;

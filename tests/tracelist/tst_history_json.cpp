@@ -5,6 +5,7 @@
 #include "tracelist/core/history/CHistoryJson.h"
 #include "tracelist/core/history/CHistoryReader.h"
 #include "tracelist/core/history/CHistoryWriter.h"
+#include "tracelist/core/history/CJsonTokenizer.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -266,6 +267,83 @@ private Q_SLOTS:
         QByteArray back;
         QVERIFY2(converter.Import(QByteArrayView(json), back), qPrintable(converter.ErrorString()));
         QCOMPARE(back, history);
+    }
+
+    // Qt writes an object's keys in alphabetical order, which puts "children" before most of a
+    // link's fields at every level: each such link's branch is written after its record.
+    void importChildrenFirst()
+    {
+        CLinkTree tree;
+        CLinkNode* pChain = nullptr;
+        for (int i = 0; i < 30; ++i) {
+            pChain = Add(tree, pChain, QStringLiteral("http://chain/%1").arg(i));
+            if (i % 3 == 0) {
+                CLinkNode* pSide = Add(tree, pChain, QStringLiteral("http://side/%1").arg(i));
+                Add(tree, pSide, QStringLiteral("http://side/%1/leaf").arg(i));
+            }
+        }
+        Add(tree, nullptr, QStringLiteral("http://second-root/"));
+        const QByteArray history = Save(tree);
+        const QByteArray json = Export(QByteArrayView(history));
+        const QByteArray sorted = QJsonDocument::fromJson(json).toJson(QJsonDocument::Compact);
+        QVERIFY(sorted.startsWith(R"({"links":[{"childCount":)"));
+        CHistoryJson converter;
+        QByteArray back;
+        QVERIFY2(converter.Import(QByteArrayView(sorted), back), qPrintable(converter.ErrorString()));
+        QCOMPARE(back, history);
+    }
+
+    // Read from a device a megabyte at a time, with tokens and lines across the chunks' ends:
+    // the same history, and for a damaged text the same refusal, as from the whole text.
+    void importFromADevice()
+    {
+        CLinkTree tree;
+        CLinkNode* pLink = nullptr;
+        for (int i = 0; i < 1500; ++i) {
+            pLink = Add(tree, i % 500 == 0 ? nullptr : pLink, QStringLiteral("http://x/%1/").arg(i));
+            pLink->SetText(CLinkInfo::EText::Title,
+                           QByteArray(i % 40 == 0 ? 70000 : 300, 'a' + i % 26) + "\xc3\xa9");
+        }
+        // A token longer than a chunk.
+        pLink->SetText(CLinkInfo::EText::Description, QByteArray(CJsonTokenizer::ChunkSize + 1000, 'z'));
+        const QByteArray history = Save(tree);
+        const QByteArray json = Export(QByteArrayView(history));
+        QVERIFY(json.size() > 3 * CJsonTokenizer::ChunkSize);
+        const QByteArray oneLine = QByteArray(json).replace('\n', ' ');
+
+        const auto fromDevice = [](const QByteArray& text, QByteArray& back) {
+            QBuffer buffer;
+            buffer.setData(text);
+            buffer.open(QIODevice::ReadOnly);
+            CHistoryJson converter;
+            return converter.Import(buffer, back) ? QString() : converter.ErrorString();
+        };
+        for (const QByteArray* pText : {&json, &oneLine}) {
+            QByteArray back;
+            QCOMPARE(fromDevice(*pText, back), QString());
+            QCOMPARE(back, history);
+        }
+        // Cut and damaged at and around the chunks' ends, and in long strings.
+        QList<QByteArray> damaged;
+        for (const qsizetype nAt :
+             {CJsonTokenizer::ChunkSize - 1, CJsonTokenizer::ChunkSize, CJsonTokenizer::ChunkSize + 1,
+              2 * CJsonTokenizer::ChunkSize + 5, json.indexOf(QByteArray(100, 'z')) + 50, json.size() - 3}) {
+            damaged << json.left(nAt) << oneLine.left(nAt);
+            for (const char c : {'"', '\xff', '}'}) {
+                QByteArray text = oneLine;
+                text[nAt] = c;
+                damaged << text;
+            }
+        }
+        for (const QByteArray& text : std::as_const(damaged)) {
+            CHistoryJson converter;
+            QByteArray whole;
+            const bool bWhole = converter.Import(QByteArrayView(text), whole);
+            const QString strWhole = converter.ErrorString();
+            QByteArray streamed;
+            QCOMPARE(fromDevice(text, streamed), strWhole);
+            QCOMPARE(streamed, bWhole ? whole : QByteArray());
+        }
     }
 
     // JSON written by hand: keys in any order, escapes, a byte-order mark, no children key.

@@ -8,7 +8,7 @@
 #include "tracelist/core/document/CTracelistRecorder.h"
 #include "tracelist/core/forest/CLinkNode.h"
 #include "tracelist/core/forest/CLinkTree.h"
-#include "tracelist/core/history/CChunkedWriter.h"
+#include "tracelist/core/history/CForestText.h"
 #include "tracelist/core/history/CHistoryHtml.h"
 #include "tracelist/core/history/CHistoryJson.h"
 #include "tracelist/core/history/CHistoryReader.h"
@@ -21,6 +21,8 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace Twinora::Tracelist {
@@ -35,79 +37,11 @@ constexpr int kExitUsage = 2;
 
 // The longest --seconds a single timer can wait for.
 constexpr int kMaxSeconds = 2147483;
-// Deeper links are indented no further; their level is written out instead, so that a chain of
-// a million links prints in a million short lines.
-constexpr int kMaxIndentLevel = 40;
 
 void Print(QIODevice& device, const QString& strText)
 {
     device.write(strText.toUtf8());
 }
-
-bool IsDirectionControl(char16_t u)
-{
-    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F ||
-           u == 0x061C;
-}
-
-// One line of the printed tree per text: control characters (which could also drive the
-// terminal) become blanks; bytes that are not UTF-8 are already U+FFFD. The direction marks,
-// embeddings, overrides and isolates are shown as <U+202E> rather than obeyed: a title could
-// otherwise turn round, in the terminal, the address printed after it.
-QString OneLine(QString strText)
-{
-    bool bDirection = false;
-    for (QChar& c : strText) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029)
-            c = u' ';
-        bDirection = bDirection || IsDirectionControl(u);
-    }
-    if (!bDirection)
-        return strText;
-    QString strShown;
-    strShown.reserve(strText.size() + 16);
-    for (const QChar c : std::as_const(strText)) {
-        if (IsDirectionControl(c.unicode()))
-            strShown += u"<U+"_s + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0') + u'>';
-        else
-            strShown += c;
-    }
-    return strShown;
-}
-
-// The forest for people: each link on a line of its own, its title and then its address in
-// angle brackets, roots at the left, children two blanks further in, in the order of the tree.
-class CForestText final : public CChunkedWriter
-{
-public:
-    explicit CForestText(QIODevice& out) : CChunkedWriter(out) {}
-
-    void Write(const CLinkTree& tree)
-    {
-        // Walks with an explicit stack: a branch can be far deeper than the call stack allows.
-        std::vector<std::pair<const CLinkNode*, int>> pending;
-        for (const CLinkNode* pRoot = tree.GetLastRoot(); pRoot != nullptr; pRoot = pRoot->GetPrev())
-            pending.emplace_back(pRoot, 0);
-        QString strLine;
-        while (!pending.empty()) {
-            const auto [pLink, nLevel] = pending.back();
-            pending.pop_back();
-            strLine.fill(u' ', 2 * std::min(nLevel, kMaxIndentLevel));
-            if (nLevel > kMaxIndentLevel)
-                strLine += QStringLiteral("[level %1] ").arg(nLevel);
-            const QString strTitle = OneLine(pLink->GetTitle()).trimmed();
-            if (!strTitle.isEmpty())
-                strLine += strTitle + u' ';
-            strLine += u'<' + OneLine(pLink->GetURL()) + QStringLiteral(">\n");
-            m_buffer += strLine.toUtf8();
-            FlushIfFull();
-            for (const CLinkNode* pChild = pLink->GetLastChild(); pChild != nullptr;
-                 pChild = pChild->GetPrev())
-                pending.emplace_back(pChild, nLevel + 1);
-        }
-    }
-};
 
 QString LinkCount(std::size_t nLinks)
 {
@@ -232,25 +166,10 @@ int CTracelistCommandLine::FailLine(QIODevice& err, const QString& strText)
     return kExitFailed;
 }
 
-bool CTracelistCommandLine::ReadInput(const QString& strPath, QByteArray& bytes, QIODevice& err)
-{
-    // Only a regular file that fits in memory: /dev/zero or a FIFO would never end, and a sparse
-    // file larger than memory would end the program in an allocation failure.
-    QString strWhy;
-    if (!ReadRegularFile(strPath, bytes, strWhy)) {
-        Fail(err, strPath, QStringLiteral("cannot open it: %1").arg(strWhy));
-        return false;
-    }
-    return true;
-}
-
 int CTracelistCommandLine::ExportJson(const QString& strPath, QIODevice& out, QIODevice& err)
 {
-    QByteArray bytes;
-    if (!ReadInput(strPath, bytes, err))
-        return kExitFailed;
     CHistoryJson json;
-    if (!json.Export(QByteArrayView(bytes), out))
+    if (!json.ExportFile(strPath, out))
         return Fail(err, json.IsOutputError() ? QStringLiteral("standard output") : strPath,
                     json.ErrorString());
     return kExitOk;
@@ -267,12 +186,20 @@ int CTracelistCommandLine::ImportJson(const QString& strJsonPath, const QString&
         return Fail(err, strOutPath,
                     QStringLiteral("cannot write it: it is the input file %1 itself").arg(strJsonPath));
 
-    QByteArray json;
-    if (!ReadInput(strJsonPath, json, err))
-        return kExitFailed;
+    // Read as it is parsed: a large history's JSON is several times the history's size.
+    const int nFile = OpenRegularFile(strJsonPath, strWhy);
+    QFile json;
+    if (nFile < 0 ||
+        !json.open(nFile, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        if (nFile >= 0) {
+            strWhy = json.errorString();
+            ::close(nFile);
+        }
+        return Fail(err, strJsonPath, QStringLiteral("cannot open it: %1").arg(strWhy));
+    }
     CHistoryJson converter;
     QByteArray history;
-    if (!converter.Import(QByteArrayView(json), history))
+    if (!converter.Import(json, history))
         return Fail(err, strJsonPath, converter.ErrorString());
 
     // The old file, if any, is replaced only by a complete new one.
@@ -284,13 +211,9 @@ int CTracelistCommandLine::ImportJson(const QString& strJsonPath, const QString&
 
 int CTracelistCommandLine::ExportHtml(const QString& strPath, QIODevice& out, QIODevice& err)
 {
-    QByteArray bytes;
-    if (!ReadInput(strPath, bytes, err))
-        return kExitFailed;
     CLinkTree tree;
-    CHistoryReader reader;
-    if (!reader.Read(QByteArrayView(bytes), tree))
-        return Fail(err, strPath, reader.ErrorString());
+    if (!LoadHistory(strPath, false, tree, err))
+        return kExitFailed;
     CHistoryHtml html;
     if (!html.Export(tree, QFileInfo(strPath).fileName(), out))
         return Fail(err, QStringLiteral("standard output"), html.ErrorString());
@@ -299,21 +222,40 @@ int CTracelistCommandLine::ExportHtml(const QString& strPath, QIODevice& out, QI
 
 int CTracelistCommandLine::PrintTree(const QString& strPath, QIODevice& out, QIODevice& err)
 {
-    QByteArray bytes;
-    if (!ReadInput(strPath, bytes, err))
-        return kExitFailed;
-    CLinkTree tree;
     // A file of no bytes (the default history file as first created) is an empty list, as the
     // window opens it.
-    CHistoryReader reader;
-    if (!bytes.isEmpty() && !reader.Read(QByteArrayView(bytes), tree))
-        return Fail(err, strPath, reader.ErrorString());
-    CForestText text(out);
-    text.Write(tree);
+    CLinkTree tree;
+    if (!LoadHistory(strPath, true, tree, err))
+        return kExitFailed;
     QString strError;
-    if (!text.Finish(strError))
+    if (!CForestText::Write(tree, out, strError))
         return Fail(err, QStringLiteral("standard output"), strError);
     return kExitOk;
+}
+
+bool CTracelistCommandLine::LoadHistory(const QString& strPath, bool bEmptyIsList, CLinkTree& tree,
+                                        QIODevice& err)
+{
+    // The reader reads the file itself, into the one buffer the links keep: reading it whole
+    // first and handing the reader a copy cost a second buffer of the file's size, whose pages
+    // took much of an export's time.
+    QString strWhy;
+    const int nFile = OpenRegularFile(strPath, strWhy);
+    if (nFile < 0) {
+        Fail(err, strPath, QStringLiteral("cannot open it: %1").arg(strWhy));
+        return false;
+    }
+    struct stat info = {};
+    const bool bEmpty = ::fstat(nFile, &info) == 0 && info.st_size == 0;
+    ::close(nFile);
+    if (bEmpty && bEmptyIsList)
+        return true;
+    CHistoryReader reader;
+    if (!reader.ReadFile(strPath, tree)) {
+        Fail(err, strPath, reader.ErrorString());
+        return false;
+    }
+    return true;
 }
 
 int CTracelistCommandLine::ParseRecord(const QStringList& args, QIODevice& out, QIODevice& err)

@@ -18,6 +18,8 @@ class IBrowserHost;
 
 namespace Twinora::Tracelist {
 
+class CLinkTree;
+
 // Tracelist's command-line face: history files as JSON and back, as a bookmark page and as an
 // indented tree, and recording without a window. None of it needs a display; only --record
 // touches the settings and the default history (as the window would).
@@ -54,7 +56,7 @@ private:
     int Record(const SRecordOptions& options, QIODevice& out, QIODevice& err);
     int Usage(const QString& strFault, QIODevice& err);
 
-    static bool ReadInput(const QString& strPath, QByteArray& bytes, QIODevice& err);
+    static bool LoadHistory(const QString& strPath, bool bEmptyIsList, CLinkTree& tree, QIODevice& err);
     static int Fail(QIODevice& err, const QString& strWhere, const QString& strFault);
     static int FailLine(QIODevice& err, const QString& strText);
 

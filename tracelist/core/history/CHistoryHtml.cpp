@@ -1,11 +1,14 @@
 #include "tracelist/core/history/CHistoryHtml.h"
 
 #include "tracelist/core/forest/CLinkTree.h"
-#include "tracelist/core/history/CChunkedWriter.h"
+#include "tracelist/core/history/CTextOutput.h"
 
 #include <QIODevice>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace Twinora::Tracelist {
 
@@ -44,45 +47,164 @@ bool IsControl(QChar c)
     return c.unicode() < 0x20 || c.unicode() == 0x7F;
 }
 
-class CHtmlWriter final : public CChunkedWriter
+// The page's text as UTF-8 bytes, written straight into the output: escaping a link's texts
+// as QStrings cost more than everything else of the export together.
+class CHtmlWriter final
 {
 public:
-    explicit CHtmlWriter(QIODevice& out) : CChunkedWriter(out) {}
+    explicit CHtmlWriter(QIODevice& out) : m_out(out) {}
 
+    void Indent(int nLevel) { m_out.Spaces(static_cast<std::size_t>(4 * std::min(nLevel, kMaxIndentLevel))); }
     void Line(int nLevel, const QString& strLine)
     {
-        m_buffer.append(4 * std::min(nLevel, kMaxIndentLevel), ' ');
-        m_buffer.append(strLine.toUtf8());
-        m_buffer.append('\n');
-        FlushIfFull();
+        Indent(nLevel);
+        m_out.Append(QByteArrayView(strLine.toUtf8()));
+        m_out.Append('\n');
     }
+    void Raw(QByteArrayView bytes) { m_out.Append(bytes); }
+    void Number(long long nValue) { m_out.Number(nValue); }
+    // UTF-8 escaped as EscapeText does it.
+    void Text(QByteArrayView utf8) { Escaped(utf8, false); }
+    // UTF-8 escaped as EscapeAddress does it.
+    void Address(QByteArrayView utf8) { Escaped(utf8, true); }
+    bool Finish(QString& strError) { return m_out.Finish(strError); }
+
+private:
+    void Escaped(QByteArrayView utf8, bool bAddress);
+
+    CTextOutput m_out;
 };
 
-QString Label(const CLinkNode& link)
+// What a byte of UTF-8 text becomes: 0 itself, 1 a blank (or a percent escape in an address),
+// 2 an entity. Bytes of characters past ASCII are themselves.
+constexpr std::array<std::uint8_t, 256> kHtmlByte = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    for (unsigned c = 0; c < 0x20; ++c)
+        kinds[c] = 1;
+    kinds[0x7F] = 1;
+    for (const char c : {'&', '<', '>', '"', '\''})
+        kinds[static_cast<unsigned char>(c)] = 2;
+    return kinds;
+}();
+
+void CHtmlWriter::Escaped(QByteArrayView utf8, bool bAddress)
 {
-    const QString strTitle = link.GetTitle();
-    return strTitle.isEmpty() ? link.GetURL() : strTitle;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    constexpr qsizetype kPiece = 1 << 16;
+    const char* p = utf8.data();
+    const char* const pEnd = p + utf8.size();
+    while (p != pEnd) {
+        // Room for the worst case of each piece: "&quot;" for every byte.
+        const char* const pPieceEnd = pEnd - p > kPiece ? p + kPiece : pEnd;
+        char* q = m_out.Room(static_cast<std::size_t>(6 * (pPieceEnd - p)));
+        for (; p != pPieceEnd; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            switch (kHtmlByte[c]) {
+            case 0:
+                *q++ = static_cast<char>(c);
+                break;
+            case 1:
+                if (bAddress) {
+                    *q++ = '%';
+                    *q++ = kHex[c >> 4];
+                    *q++ = kHex[c & 0xF];
+                } else {
+                    *q++ = ' ';
+                }
+                break;
+            default: {
+                const char* szEntity = c == '&'   ? "&amp;"
+                                       : c == '<' ? "&lt;"
+                                       : c == '>' ? "&gt;"
+                                       : c == '"' ? "&quot;"
+                                                  : "&#39;";
+                const std::size_t nSize = std::strlen(szEntity);
+                std::memcpy(q, szEntity, nSize);
+                q += nSize;
+                break;
+            }
+            }
+        }
+        m_out.Commit(q);
+    }
 }
 
-// One pass of arg() over all values: a second pass would read a "%1" in a title as a place
-// holder.
-//
+bool EqualsIgnoringAsciiCase(QByteArrayView text, QByteArrayView lower)
+{
+    if (text.size() != lower.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[i])
+            return false;
+    }
+    return true;
+}
+
+// IsLinkable on UTF-8; a scheme past ASCII goes to Qt's case folding, as there.
+bool IsLinkableUtf8(QByteArrayView utf8)
+{
+    const qsizetype nColon = utf8.indexOf(':');
+    if (nColon <= 0)
+        return false;
+    const QByteArrayView scheme = utf8.first(nColon);
+    if (!TextBytes::IsAscii(scheme))
+        return CHistoryHtml::IsLinkable(QString::fromUtf8(utf8));
+    return EqualsIgnoringAsciiCase(scheme, "http") || EqualsIgnoringAsciiCase(scheme, "https") ||
+           EqualsIgnoringAsciiCase(scheme, "ftp") || EqualsIgnoringAsciiCase(scheme, "file");
+}
+
+// A link's texts as the page shows them: UTF-8, with U+FFFD where a damaged history's bytes
+// are not.
+struct SShownTexts
+{
+    explicit SShownTexts(const CLinkNode& link)
+    {
+        QByteArrayView texts[CLinkInfo::TextCount];
+        link.GetAllTextBytes(texts);
+        url = TextBytes::Shown(texts[static_cast<int>(CLinkInfo::EText::URL)], urlScratch);
+        title = TextBytes::Shown(texts[static_cast<int>(CLinkInfo::EText::Title)], titleScratch);
+        description =
+            TextBytes::Shown(texts[static_cast<int>(CLinkInfo::EText::Description)], descriptionScratch);
+    }
+    QByteArrayView Label() const { return title.isEmpty() ? url : title; }
+
+    QByteArrayView url;
+    QByteArrayView title;
+    QByteArrayView description;
+    QByteArray urlScratch;
+    QByteArray titleScratch;
+    QByteArray descriptionScratch;
+};
+
 // The entry of one link: the link itself, or its text when the address may not be followed,
 // and the user's own description when it says more than the title.
-void Entry(CHtmlWriter& html, int nLevel, const CLinkNode& link)
+void Entry(CHtmlWriter& html, int nLevel, const CLinkNode& link, const SShownTexts& texts)
 {
-    const QString strURL = link.GetURL();
-    const QString strLabel = CHistoryHtml::EscapeText(Label(link));
-    if (CHistoryHtml::IsLinkable(strURL)) {
-        html.Line(nLevel, QStringLiteral("<DT><A HREF=\"%1\" ADD_DATE=\"%2\" LAST_VISIT=\"%3\">%4</A>")
-                              .arg(CHistoryHtml::EscapeAddress(strURL), QString::number(link.GetCreated()),
-                                   QString::number(link.GetLastVisit()), strLabel));
+    html.Indent(nLevel);
+    if (IsLinkableUtf8(texts.url)) {
+        html.Raw("<DT><A HREF=\"");
+        html.Address(texts.url);
+        html.Raw("\" ADD_DATE=\"");
+        html.Number(link.GetCreated());
+        html.Raw("\" LAST_VISIT=\"");
+        html.Number(link.GetLastVisit());
+        html.Raw("\">");
+        html.Text(texts.Label());
+        html.Raw("</A>\n");
     } else {
-        html.Line(nLevel, QStringLiteral("<DT>%1").arg(strLabel));
+        html.Raw("<DT>");
+        html.Text(texts.Label());
+        html.Raw("\n");
     }
-    const QString strDescription = link.GetDescription();
-    if (!strDescription.isEmpty() && strDescription != link.GetTitle() && strDescription != strURL)
-        html.Line(nLevel, QStringLiteral("<DD>%1").arg(CHistoryHtml::EscapeText(strDescription)));
+    if (!texts.description.isEmpty() && texts.description != texts.title && texts.description != texts.url) {
+        html.Indent(nLevel);
+        html.Raw("<DD>");
+        html.Text(texts.description);
+        html.Raw("\n");
+    }
 }
 
 } // namespace
@@ -141,21 +263,28 @@ bool CHistoryHtml::Export(const CLinkTree& tree, const QString& strTitle, QIODev
     const CLinkNode* pLink = tree.GetFirstRoot();
     int nLevel = 1;
     while (pLink != nullptr) {
+        const SShownTexts texts(*pLink);
         if (pLink->GetFirstChild() != nullptr) {
-            html.Line(nLevel, QStringLiteral("<DT><H3 ADD_DATE=\"%1\">%2</H3>")
-                                  .arg(QString::number(pLink->GetCreated()), EscapeText(Label(*pLink))));
-            html.Line(nLevel, QStringLiteral("<DL><p>"));
+            html.Indent(nLevel);
+            html.Raw("<DT><H3 ADD_DATE=\"");
+            html.Number(pLink->GetCreated());
+            html.Raw("\">");
+            html.Text(texts.Label());
+            html.Raw("</H3>\n");
+            html.Indent(nLevel);
+            html.Raw("<DL><p>\n");
             ++nLevel;
-            Entry(html, nLevel, *pLink);
+            Entry(html, nLevel, *pLink, texts);
             pLink = pLink->GetFirstChild();
             continue;
         }
-        Entry(html, nLevel, *pLink);
+        Entry(html, nLevel, *pLink, texts);
         while (pLink != nullptr && pLink->GetNext() == nullptr) {
             pLink = pLink->GetParent();
             if (pLink != nullptr) {
                 --nLevel;
-                html.Line(nLevel, QStringLiteral("</DL><p>"));
+                html.Indent(nLevel);
+                html.Raw("</DL><p>\n");
             }
         }
         if (pLink != nullptr)

@@ -1,12 +1,19 @@
 #include "tracelist/core/history/CHistoryJson.h"
 
 #include "tracelist/core/forest/CLinkTree.h"
-#include "tracelist/core/history/CChunkedWriter.h"
 #include "tracelist/core/history/CHistoryReader.h"
 #include "tracelist/core/history/CJsonTokenizer.h"
+#include "tracelist/core/history/CTextOutput.h"
 #include "tracelist/core/history/HistoryFormat.h"
 
+#include "common/PrivateFiles.h"
+
 #include <QIODevice>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -110,109 +117,177 @@ constexpr SLinkField kLinkFields[] = {
 };
 
 // Streams the JSON text to the device a megabyte at a time.
-class CJsonWriter final : public CChunkedWriter
+class CJsonWriter final
 {
 public:
     // Indentation stops growing below this many levels, so that a chain of thousands of links
     // does not make the text grow with the square of its depth.
     static constexpr int MaxIndentLevel = 40;
 
-    explicit CJsonWriter(QIODevice& out) : CChunkedWriter(out) {}
+    explicit CJsonWriter(QIODevice& out) : m_out(out) {}
 
-    void Raw(QByteArrayView bytes)
-    {
-        m_buffer.append(bytes);
-        FlushIfFull();
-    }
+    void Raw(QByteArrayView bytes) { m_out.Append(bytes); }
     void NewLine(int nLevel)
     {
-        m_buffer.append('\n');
-        m_buffer.append(2 * std::min(nLevel, MaxIndentLevel), ' ');
+        const auto nSpaces = static_cast<std::size_t>(2 * std::min(nLevel, MaxIndentLevel));
+        char* p = m_out.Room(1 + nSpaces);
+        *p++ = '\n';
+        std::memset(p, ' ', nSpaces);
+        m_out.Commit(p + nSpaces);
     }
     void Key(int nLevel, QByteArrayView key)
     {
         NewLine(nLevel);
-        m_buffer.append('"').append(key).append("\": ");
+        const auto nSize = static_cast<std::size_t>(key.size());
+        char* p = m_out.Room(nSize + 4);
+        *p++ = '"';
+        std::memcpy(p, key.data(), nSize);
+        p += nSize;
+        std::memcpy(p, "\": ", 3);
+        m_out.Commit(p + 3);
     }
-    void Number(qint64 nValue) { Raw(QByteArray::number(nValue)); }
-    void String(QByteArrayView utf8);
+    void Number(qint64 nValue) { m_out.Number(nValue); }
+    bool StringIfUtf8(QByteArrayView utf8);
     void Text(const Format::SText& text);
     void Base64(QByteArrayView bytes)
     {
-        m_buffer.append('"');
+        m_out.Append('"');
         Raw(bytes.toByteArray().toBase64());
-        m_buffer.append('"');
+        m_out.Append('"');
     }
+    bool Finish(QString& strError) { return m_out.Finish(strError); }
+
+private:
+    CTextOutput m_out;
 };
 
-void CJsonWriter::String(QByteArrayView utf8)
+// The bytes a string copies as they are; the others are escaped (0xEF only when it starts
+// U+FEFF).
+constexpr std::array<bool, 256> kPlainInString = [] {
+    std::array<bool, 256> plain{};
+    for (unsigned c = 0x20; c < 256; ++c)
+        plain[c] = c != '"' && c != '\\' && c != 0xEF;
+    return plain;
+}();
+
+// Escapes the bytes from p up to pStop (or, for U+FEFF, two bytes past it, but never past pEnd)
+// into q, which has six bytes of room for each; returns the end of what it wrote, with the bytes
+// ORed into nAll.
+char* Escape(const char*& p, const char* pStop, const char* pEnd, char* q, unsigned& nAll)
 {
     static constexpr char kHex[] = "0123456789abcdef";
-    m_buffer.append('"');
-    const char* p = utf8.data();
-    const char* const pEnd = p + utf8.size();
-    while (p != pEnd) {
-        const char* pRun = p;
-        while (p != pEnd && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20 && *p != '\xEF')
-            ++p;
-        m_buffer.append(pRun, p - pRun);
-        if (p == pEnd)
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    const auto hasZeroByte = [](std::uint64_t n) { return (n - kOnes) & ~n & kHighs; };
+    while (p < pStop) {
+        // Eight plain ASCII bytes at a time: none past ASCII, below a blank, '"' or '\\'.
+        while (pStop - p >= 8) {
+            std::uint64_t n;
+            std::memcpy(&n, p, 8);
+            if (((n & kHighs) | ((n - kOnes * 0x20) & ~n & kHighs) | hasZeroByte(n ^ (kOnes * '"')) |
+                 hasZeroByte(n ^ (kOnes * '\\'))) != 0)
+                break;
+            std::memcpy(q, &n, 8);
+            q += 8;
+            p += 8;
+        }
+        if (p == pStop)
             break;
         const auto c = static_cast<unsigned char>(*p++);
+        nAll |= c;
+        if (kPlainInString[c]) {
+            *q++ = static_cast<char>(c);
+            continue;
+        }
         if (c == 0xEF) {
             // U+FEFF as an escape: some readers take it, raw, for a byte-order mark and drop it.
             if (pEnd - p >= 2 && p[0] == '\xBB' && p[1] == '\xBF') {
-                m_buffer.append("\\ufeff");
+                std::memcpy(q, "\\ufeff", 6);
+                q += 6;
                 p += 2;
             } else {
-                m_buffer.append(static_cast<char>(c));
+                *q++ = static_cast<char>(c);
             }
             continue;
         }
+        *q++ = '\\';
         switch (c) {
         case '"':
-            m_buffer.append("\\\"");
+            *q++ = '"';
             break;
         case '\\':
-            m_buffer.append("\\\\");
+            *q++ = '\\';
             break;
         case '\n':
-            m_buffer.append("\\n");
+            *q++ = 'n';
             break;
         case '\r':
-            m_buffer.append("\\r");
+            *q++ = 'r';
             break;
         case '\t':
-            m_buffer.append("\\t");
+            *q++ = 't';
             break;
         default:
-            m_buffer.append("\\u00").append(kHex[c >> 4]).append(kHex[c & 0xF]);
+            *q++ = 'u';
+            *q++ = '0';
+            *q++ = '0';
+            *q++ = kHex[c >> 4];
+            *q++ = kHex[c & 0xF];
             break;
         }
-        FlushIfFull();
     }
-    m_buffer.append('"');
-    FlushIfFull();
+    return q;
+}
+
+// Writes the string and returns true; or, when its bytes are not UTF-8 (RFC 3629's: no
+// overlong forms, no surrogates, nothing past U+10FFFF; such bytes survive any JSON reader
+// unchanged), writes nothing and returns false. A text of usual length is escaped first and
+// checked only when it has bytes past ASCII, so that it is read once.
+bool CJsonWriter::StringIfUtf8(QByteArrayView utf8)
+{
+    constexpr qsizetype kPiece = 1 << 16;
+    const char* p = utf8.data();
+    const char* const pEnd = p + utf8.size();
+    unsigned nAll = 0;
+    if (utf8.size() <= kPiece) {
+        char* q = m_out.Room(static_cast<std::size_t>(6 * utf8.size() + 2));
+        *q++ = '"';
+        q = Escape(p, pEnd, pEnd, q, nAll);
+        if ((nAll & 0x80) != 0 && !utf8.isValidUtf8())
+            return false;
+        *q++ = '"';
+        m_out.Commit(q);
+        return true;
+    }
+    if (!TextBytes::IsUtf8(utf8))
+        return false;
+    m_out.Append('"');
+    while (p < pEnd) {
+        const char* const pStop = pEnd - p > kPiece ? p + kPiece : pEnd;
+        char* q = m_out.Room(static_cast<std::size_t>(6 * kPiece));
+        m_out.Commit(Escape(p, pStop, pEnd, q, nAll));
+    }
+    m_out.Append('"');
+    return true;
 }
 
 void CJsonWriter::Text(const Format::SText& text)
 {
-    // Qt's check is RFC 3629's (no overlong forms, no surrogates, nothing past U+10FFFF): such
-    // bytes survive any JSON reader unchanged.
-    const bool bUtf8 = text.bytes.isValidUtf8();
     const bool bShortest = text.eForm == Format::ShortestForm(static_cast<std::uint64_t>(text.bytes.size()));
-    if (bUtf8 && bShortest) {
-        String(text.bytes);
+    if (bShortest && StringIfUtf8(text.bytes))
         return;
-    }
-    m_buffer.append(bUtf8 ? "{\"text\": " : "{\"base64\": ");
+    const bool bUtf8 = !bShortest && TextBytes::IsUtf8(text.bytes);
+    Raw(bUtf8 ? "{\"text\": " : "{\"base64\": ");
     if (bUtf8)
-        String(text.bytes);
+        StringIfUtf8(text.bytes);
     else
         Base64(text.bytes);
-    if (!bShortest)
-        m_buffer.append(", \"form\": \"").append(FormName(text.eForm)).append('"');
-    m_buffer.append('}');
+    if (!bShortest) {
+        Raw(", \"form\": \"");
+        Raw(FormName(text.eForm));
+        Raw("\"");
+    }
+    Raw("}");
 }
 
 // ---- import ----------------------------------------------------------------------------------
@@ -223,7 +298,9 @@ struct SOwnedText
     ETextForm eForm = ETextForm::Short;
 };
 
-struct SImportedRecord
+// A link whose record is not written yet: while its keys come in, and, when its children come
+// before some of its other keys, until it ends.
+struct SPendingLink
 {
     SOwnedText texts[Format::TextCount];
     Format::SRecordNumbers numbers;
@@ -238,20 +315,26 @@ struct SImportedRecord
     }
 };
 
+// Writes each record into the history's bytes as soon as its fields are known (for the
+// exporter's order, at its "children"), so that what is held besides the result is the links
+// still open; the next-link and first-child indices are filled in when those links begin. A
+// link whose children come before its other fields has its branch written aside, and put after
+// its record when it ends.
 class CJsonImport final
 {
 public:
-    explicit CJsonImport(QByteArrayView json) : m_tokens(json) {}
+    CJsonImport(QByteArrayView json) : m_tokens(json) { Begin(json.size()); }
+    CJsonImport(QIODevice& in, qint64 nSizeHint) : m_tokens(in) { Begin(nSizeHint); }
 
     bool Run();
-    QByteArray Serialize() const;
+    QByteArray TakeHistory();
 
     QString m_strError;
 
 private:
     using EToken = CJsonTokenizer::EToken;
 
-    enum class EFrame
+    enum class EFrame : std::uint8_t
     {
         Top,
         List,
@@ -263,14 +346,17 @@ private:
         explicit SFrame(EFrame eKindIn, std::int32_t nLinkIn = -1) : eKind(eKindIn), nLink(nLinkIn) {}
 
         EFrame eKind;
+        bool bWritten = false;        // Link: its record is in its sink
+        bool bAside = false;          // Link: its branch goes to a sink of its own
+        std::int8_t nText = -1;       // Text: which of the link's texts
+        unsigned nSeen = 0;           // keys seen so far
         std::int32_t nLink = -1;      // List: the parent (-1 for the roots); Link, Text: the link
         std::int32_t nLastChild = -1; // List: the last link begun in it
-        unsigned nSeen = 0;           // keys seen so far
-        int nText = -1;               // Text: which of the link's texts
-        QByteArray textBytes;         // Text: what "text" or "base64" gave
-        QByteArray form;              // Text: what "form" gave
+        std::uint32_t nSink = 0;      // Link: where its record goes; List: where its last child's is
+        qsizetype nTail = -1;         // Link: where its record's tail is; List: its last child's
     };
 
+    void Begin(qint64 nSizeHint);
     // The index in keys of the key just read, marked as seen in the current object; -1 (and
     // the fault) when it is no key of that object, or when the object had it already.
     int TakeKey(std::span<const QByteArrayView> keys, const QByteArray& key, const QString& strIn,
@@ -281,6 +367,12 @@ private:
     bool EndLink();
     bool EndText();
     bool BeginLink();
+    // Writes the pending link of the Link frame nFrame into its sink.
+    void WriteLink(std::size_t nFrame);
+    void PutIndex(std::uint32_t nSink, qsizetype nAt, std::int32_t nIndex)
+    {
+        Format::PutI32(m_sinks[nSink].data() + nAt, nIndex);
+    }
     bool TakeNumber(QByteArrayView key, qint64 nMin, qint64 nMax, qint64& nValue);
     // The next token must be eWanted; what() says what was wanted, only when it is not there.
     template <typename FWhat> bool Expect(EToken eWanted, FWhat&& what)
@@ -306,10 +398,25 @@ private:
 
     CJsonTokenizer m_tokens;
     std::vector<SFrame> m_frames;
-    std::vector<SImportedRecord> m_records;
+    std::vector<SPendingLink> m_pending;
+    // The history's bytes (the header's room first), then the branches written aside.
+    std::vector<QByteArray> m_sinks;
+    std::uint32_t m_nSink = 0; // where a link that begins now is written
+    std::size_t m_nRecords = 0;
     std::uint32_t m_nRootCount = 0;
     QByteArray m_trailing;
+    QByteArray m_textBytes; // Text: what "text" or "base64" gave
+    QByteArray m_form;      // Text: what "form" gave
 };
+
+void CJsonImport::Begin(qint64 nSizeHint)
+{
+    // A history is smaller than its JSON, which spells out every key and writes every number in
+    // decimal; the room is reserved, and only the part written is ever touched.
+    m_sinks.emplace_back();
+    m_sinks[0].reserve(std::max<qint64>(nSizeHint, 0) + static_cast<qint64>(Format::HeaderSize));
+    m_sinks[0].resize(Format::HeaderSize);
+}
 
 bool CJsonImport::Fail(const QString& strFault)
 {
@@ -388,7 +495,7 @@ bool CJsonImport::Run()
     }
     if (Next() != EToken::End)
         return Fail(m_strError);
-    if (m_nRootCount == 0 && !m_records.empty())
+    if (m_nRootCount == 0 && m_nRecords != 0)
         return Fail(QStringLiteral("a root count of 0 stands for an empty history, but links follow"));
     return true;
 }
@@ -446,20 +553,40 @@ bool CJsonImport::TopKey()
 
 bool CJsonImport::BeginLink()
 {
-    if (m_records.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    if (m_nRecords >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         return FailHere(QStringLiteral("a history holds at most 2147483647 links"));
-    const auto nIndex = static_cast<std::int32_t>(m_records.size());
+    const auto nIndex = static_cast<std::int32_t>(m_nRecords++);
     SFrame& list = m_frames.back();
-    SImportedRecord& record = m_records.emplace_back();
-    record.numbers.nParent = list.nLink;
-    record.numbers.nPrev = list.nLastChild;
-    if (list.nLastChild >= 0)
-        m_records[static_cast<std::size_t>(list.nLastChild)].numbers.nNext = nIndex;
-    else if (list.nLink >= 0)
-        m_records[static_cast<std::size_t>(list.nLink)].numbers.nFirstChild = nIndex;
+    SPendingLink& link = m_pending.emplace_back();
+    link.numbers.nParent = list.nLink;
+    link.numbers.nPrev = list.nLastChild;
+    if (list.nLastChild >= 0) {
+        // Its previous link has ended, so its record is written.
+        PutIndex(list.nSink, list.nTail + static_cast<qsizetype>(Format::NextOffset), nIndex);
+    } else if (list.nLink >= 0) {
+        SFrame& parent = m_frames[m_frames.size() - 2];
+        if (parent.bWritten)
+            PutIndex(parent.nSink, parent.nTail + static_cast<qsizetype>(Format::FirstChildOffset), nIndex);
+        else
+            m_pending[m_pending.size() - 2].numbers.nFirstChild = nIndex;
+    }
     list.nLastChild = nIndex;
-    m_frames.emplace_back(EFrame::Link, nIndex);
+    SFrame& frame = m_frames.emplace_back(EFrame::Link, nIndex);
+    frame.nSink = m_nSink;
     return true;
+}
+
+void CJsonImport::WriteLink(std::size_t nFrame)
+{
+    SFrame& frame = m_frames[nFrame];
+    const Format::SRecord record = m_pending.back().View();
+    QByteArray& sink = m_sinks[frame.nSink];
+    const qsizetype nAt = sink.size();
+    sink.resize(nAt + static_cast<qsizetype>(Format::EncodedSize(record)));
+    Format::EncodeRecord(sink.data() + nAt, record);
+    frame.bWritten = true;
+    frame.nTail = sink.size() - static_cast<qsizetype>(Format::TailSize);
+    m_pending.pop_back();
 }
 
 bool CJsonImport::LinkKey()
@@ -469,9 +596,7 @@ bool CJsonImport::LinkKey()
     if (nTaken < 0)
         return false;
     const auto nKey = static_cast<unsigned>(nTaken);
-    SFrame& frame = m_frames.back();
-    const std::int32_t nLink = frame.nLink;
-    SImportedRecord& record = m_records[static_cast<std::size_t>(nLink)];
+    const std::int32_t nLink = m_frames.back().nLink;
 
     if (const int nText = TextOfKey(nKey); nText >= 0) {
         const EToken eToken = Next();
@@ -479,13 +604,15 @@ bool CJsonImport::LinkKey()
             const QByteArray& bytes = m_tokens.Value();
             if (static_cast<std::uint64_t>(bytes.size()) > Format::MaxTextSize)
                 return FailHere(QStringLiteral("%1 is longer than a history can store").arg(Quoted(key)));
-            record.texts[nText] = {bytes, Format::ShortestForm(static_cast<std::uint64_t>(bytes.size()))};
+            m_pending.back().texts[nText] = {bytes,
+                                             Format::ShortestForm(static_cast<std::uint64_t>(bytes.size()))};
             return true;
         }
         if (eToken == EToken::BeginObject) {
-            SFrame text(EFrame::Text, nLink);
-            text.nText = nText;
-            m_frames.push_back(std::move(text));
+            SFrame& text = m_frames.emplace_back(EFrame::Text, nLink);
+            text.nText = static_cast<std::int8_t>(nText);
+            m_textBytes.clear();
+            m_form.clear();
             return true;
         }
         if (eToken == EToken::Error)
@@ -496,6 +623,15 @@ bool CJsonImport::LinkKey()
     if (nKey == KeyChildren) {
         if (!Expect(EToken::BeginArray, [] { return QStringLiteral("\"children\" must be a list"); }))
             return false;
+        const std::size_t nFrame = m_frames.size() - 1;
+        SFrame& frame = m_frames[nFrame];
+        if ((frame.nSeen & kRequiredLinkKeys) == kRequiredLinkKeys) {
+            WriteLink(nFrame);
+        } else {
+            frame.bAside = true;
+            m_nSink = static_cast<std::uint32_t>(m_sinks.size());
+            m_sinks.emplace_back();
+        }
         m_frames.emplace_back(EFrame::List, nLink);
         return true;
     }
@@ -507,24 +643,25 @@ bool CJsonImport::LinkKey()
     qint64 nValue = 0;
     if (!TakeNumber(key, bUnsigned ? 0 : kI32Min, bUnsigned ? kU32Max : kI32Max, nValue))
         return false;
+    Format::SRecordNumbers& numbers = m_pending.back().numbers;
     switch (nKey) {
     case KeyCreated:
-        record.numbers.nCreated = static_cast<std::int32_t>(nValue);
+        numbers.nCreated = static_cast<std::int32_t>(nValue);
         break;
     case KeyLastVisit:
-        record.numbers.nLastVisit = static_cast<std::int32_t>(nValue);
+        numbers.nLastVisit = static_cast<std::int32_t>(nValue);
         break;
     case KeyVisits:
-        record.numbers.nVisits = static_cast<std::int32_t>(nValue);
+        numbers.nVisits = static_cast<std::int32_t>(nValue);
         break;
     case KeyUserDescription:
-        record.numbers.nUserDescription = static_cast<std::int32_t>(nValue);
+        numbers.nUserDescription = static_cast<std::int32_t>(nValue);
         break;
     case KeyChildCount:
-        record.numbers.nChildCount = static_cast<std::uint32_t>(nValue);
+        numbers.nChildCount = static_cast<std::uint32_t>(nValue);
         break;
     default:
-        record.numbers.nExpanded = static_cast<std::uint32_t>(nValue);
+        numbers.nExpanded = static_cast<std::uint32_t>(nValue);
         break;
     }
     return true;
@@ -532,7 +669,8 @@ bool CJsonImport::LinkKey()
 
 bool CJsonImport::EndLink()
 {
-    const SFrame& frame = m_frames.back();
+    const std::size_t nFrame = m_frames.size() - 1;
+    SFrame& frame = m_frames[nFrame];
     if ((frame.nSeen & kRequiredLinkKeys) != kRequiredLinkKeys) {
         for (unsigned nKey = 0; nKey < KeyChildren; ++nKey) {
             if ((frame.nSeen & (1u << nKey)) == 0)
@@ -540,6 +678,18 @@ bool CJsonImport::EndLink()
                     QStringLiteral("link %1 has no %2").arg(frame.nLink).arg(Quoted(kLinkKeys[nKey])));
         }
     }
+    if (!frame.bWritten)
+        WriteLink(nFrame);
+    if (frame.bAside) {
+        // Its branch, written aside, follows its record; nothing in it is filled in later.
+        QByteArray branch = std::move(m_sinks.back());
+        m_sinks.pop_back();
+        m_nSink = frame.nSink;
+        m_sinks[frame.nSink].append(branch);
+    }
+    SFrame& list = m_frames[nFrame - 1];
+    list.nSink = frame.nSink;
+    list.nTail = frame.nTail;
     m_frames.pop_back();
     return true;
 }
@@ -555,22 +705,21 @@ bool CJsonImport::TextKey()
         return FailHere(QStringLiteral("a text has either \"text\" or \"base64\", not both"));
     if (!Expect(EToken::String, [&key] { return QStringLiteral("%1 must be a string").arg(Quoted(key)); }))
         return false;
-    SFrame& current = m_frames.back();
     switch (nKey) {
     case 0:
-        current.textBytes = m_tokens.Value();
+        m_textBytes = m_tokens.Value();
         return true;
     case 1: {
         auto decoded =
             QByteArray::fromBase64Encoding(m_tokens.Value(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             return FailHere(QStringLiteral("\"base64\" is not valid base64"));
-        current.textBytes = std::move(*decoded);
+        m_textBytes = std::move(*decoded);
         return true;
     }
     default:
-        current.form = m_tokens.Value();
-        if (current.form != "short" && current.form != "medium" && current.form != "long")
+        m_form = m_tokens.Value();
+        if (m_form != "short" && m_form != "medium" && m_form != "long")
             return FailHere(QStringLiteral("\"form\" must be \"short\", \"medium\" or \"long\""));
         return true;
     }
@@ -581,42 +730,40 @@ bool CJsonImport::EndText()
     SFrame& frame = m_frames.back();
     if ((frame.nSeen & 3u) == 0)
         return FailHere(QStringLiteral("a text needs \"text\" or \"base64\""));
-    const auto nSize = static_cast<std::uint64_t>(frame.textBytes.size());
+    const auto nSize = static_cast<std::uint64_t>(m_textBytes.size());
     ETextForm eForm = Format::ShortestForm(nSize);
-    if (frame.form == "short")
+    if (m_form == "short")
         eForm = ETextForm::Short;
-    else if (frame.form == "medium")
+    else if (m_form == "medium")
         eForm = ETextForm::Medium;
-    else if (frame.form == "long")
+    else if (m_form == "long")
         eForm = ETextForm::Long;
     if (nSize > Format::FormLimit(eForm)) {
         return FailHere(QStringLiteral("a text of %1 bytes does not fit the %2 form")
                             .arg(nSize)
                             .arg(QString::fromLatin1(FormName(eForm))));
     }
-    m_records[static_cast<std::size_t>(frame.nLink)].texts[frame.nText] = {std::move(frame.textBytes), eForm};
+    // A text object belongs to the innermost link, whose record is not written yet.
+    m_pending.back().texts[frame.nText] = {std::move(m_textBytes), eForm};
+    m_textBytes.clear();
     m_frames.pop_back();
     return true;
 }
 
-QByteArray CJsonImport::Serialize() const
+QByteArray CJsonImport::TakeHistory()
 {
-    Format::SHeader header;
-    if (m_nRootCount != 0)
-        header = {m_nRootCount, m_records.empty() ? -1 : 0, static_cast<std::uint32_t>(m_records.size())};
-    std::size_t nSize = Format::HeaderSizeOf(header) + static_cast<std::size_t>(m_trailing.size());
-    if (m_nRootCount != 0) {
-        for (const SImportedRecord& record : m_records)
-            nSize += Format::EncodedSize(record.View());
+    QByteArray bytes = std::move(m_sinks[0]);
+    m_sinks.clear();
+    if (m_nRootCount == 0) {
+        // The empty form: the root count alone.
+        bytes.resize(4);
+        Format::PutU32(bytes.data(), 0);
+    } else {
+        const Format::SHeader header = {m_nRootCount, m_nRecords == 0 ? -1 : 0,
+                                        static_cast<std::uint32_t>(m_nRecords)};
+        Format::EncodeHeader(bytes.data(), header);
     }
-    QByteArray bytes(static_cast<qsizetype>(nSize), Qt::Uninitialized);
-    char* p = Format::EncodeHeader(bytes.data(), header);
-    if (m_nRootCount != 0) {
-        for (const SImportedRecord& record : m_records)
-            p = Format::EncodeRecord(p, record.View());
-    }
-    if (!m_trailing.isEmpty())
-        std::memcpy(p, m_trailing.constData(), static_cast<std::size_t>(m_trailing.size()));
+    bytes.append(m_trailing);
     return bytes;
 }
 
@@ -626,17 +773,67 @@ bool CHistoryJson::Export(QByteArrayView history, QIODevice& out)
 {
     m_strError.clear();
     m_bOutputError = false;
-    {
-        // The reader judges the whole file first: nothing is written for a file it refuses, and
-        // what it accepts has every length and index in range for the walk below.
-        CLinkTree tree;
-        CHistoryReader reader;
-        if (!reader.Read(history, tree)) {
-            m_strError = reader.ErrorString();
+    // The reader judges the whole file first: nothing is written for a file it refuses, and
+    // what it accepts has every length and index in range for the walk below.
+    CLinkTree tree;
+    CHistoryReader reader;
+    if (!reader.Read(history, tree)) {
+        m_strError = reader.ErrorString();
+        return false;
+    }
+    return Write(history, out);
+}
+
+bool CHistoryJson::ExportFile(const QString& strPath, QIODevice& out)
+{
+    m_strError.clear();
+    m_bOutputError = false;
+    QString strWhy;
+    const int nFile = OpenRegularFile(strPath, strWhy);
+    if (nFile < 0) {
+        m_strError = QStringLiteral("cannot open it: %1").arg(strWhy);
+        return false;
+    }
+    struct stat info = {};
+    ::fstat(nFile, &info);
+    const auto nSize = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
+    std::unique_ptr<char[]> pBytes(new (std::nothrow) char[nSize > 0 ? nSize : 1]);
+    std::size_t nRead = 0;
+    while (pBytes != nullptr && nRead < nSize) {
+        const ssize_t nGot = ::read(nFile, pBytes.get() + nRead, nSize - nRead);
+        if (nGot < 0 && errno == EINTR)
+            continue;
+        if (nGot < 0) {
+            m_strError = QStringLiteral("cannot open it: %1").arg(SystemErrorText(errno));
+            ::close(nFile);
             return false;
         }
+        if (nGot == 0)
+            break;
+        nRead += static_cast<std::size_t>(nGot);
     }
+    ::close(nFile);
+    if (pBytes == nullptr) {
+        m_strError = QStringLiteral("cannot open it: there is not enough memory to read it");
+        return false;
+    }
+    // Checked as Export checks, on these very bytes, which the links then keep; a history
+    // without links keeps none, and its bytes are checked as a copy.
+    const QByteArrayView history(pBytes.get(), static_cast<qsizetype>(nRead));
+    if (nRead < Format::HeaderSize || Format::U32At(history.data()) == 0 ||
+        Format::U32At(history.data() + 8) == 0)
+        return Export(history, out);
+    CLinkTree tree;
+    CHistoryReader reader;
+    if (!reader.Read(std::move(pBytes), nRead, tree)) {
+        m_strError = reader.ErrorString();
+        return false;
+    }
+    return Write(history, out);
+}
 
+bool CHistoryJson::Write(QByteArrayView history, QIODevice& out)
+{
     CJsonWriter json(out);
     const char* p = history.data();
     const char* const pEnd = p + history.size();
@@ -657,6 +854,30 @@ bool CHistoryJson::Export(QByteArrayView history, QIODevice& out)
     // The links whose children are being written, innermost last. Pre-order means a record's
     // parent is one of them; those below it are complete.
     std::vector<std::int32_t> open;
+    // What comes before each field at each level, the comma after the previous value included:
+    // a link writes its keys by copying these.
+    struct SLevelText
+    {
+        QByteArray open;                                         // a new line, the indent and "{"
+        std::array<QByteArray, std::size(kLinkFields) + 1> keys; // then each key, children last
+    };
+    std::vector<SLevelText> levels;
+    const auto levelText = [&levels](int nLevel) -> const SLevelText& {
+        const auto nAt = static_cast<std::size_t>(std::min(nLevel, CJsonWriter::MaxIndentLevel));
+        while (levels.size() <= nAt) {
+            const auto nIndent = static_cast<int>(levels.size());
+            SLevelText& text = levels.emplace_back();
+            text.open = '\n' + QByteArray(2 * nIndent, ' ') + '{';
+            const QByteArray keyIndent =
+                '\n' + QByteArray(2 * std::min(nIndent + 1, CJsonWriter::MaxIndentLevel), ' ');
+            for (std::size_t nField = 0; nField < text.keys.size(); ++nField) {
+                const EKey nKey = nField < std::size(kLinkFields) ? kLinkFields[nField].nKey : KeyChildren;
+                text.keys[nField] = (nField == 0 ? QByteArray() : QByteArray(",")) + keyIndent + '"' +
+                                    kLinkKeys[nKey].toByteArray() + "\": ";
+            }
+        }
+        return levels[nAt];
+    };
     for (std::uint32_t i = 0; i < nRecords; ++i) {
         Format::SRecord record;
         Format::DecodeRecord(p, record);
@@ -671,17 +892,17 @@ bool CHistoryJson::Export(QByteArrayView history, QIODevice& out)
         const int nLevel = 2 + 2 * static_cast<int>(open.size());
         if (record.numbers.nPrev >= 0)
             json.Raw(",");
-        json.NewLine(nLevel);
-        json.Raw("{");
-        for (const SLinkField& field : kLinkFields) {
-            json.Key(nLevel + 1, kLinkKeys[field.nKey]);
+        const SLevelText& text = levelText(nLevel);
+        json.Raw(text.open);
+        for (std::size_t nField = 0; nField < std::size(kLinkFields); ++nField) {
+            const SLinkField& field = kLinkFields[nField];
+            json.Raw(text.keys[nField]);
             if (field.pNumber)
                 json.Number(field.pNumber(record.numbers));
             else
                 json.Text(record.texts[field.nText]);
-            json.Raw(",");
         }
-        json.Key(nLevel + 1, kLinkKeys[KeyChildren]);
+        json.Raw(text.keys.back());
         if (record.numbers.nFirstChild < 0) {
             json.Raw("[]");
             json.NewLine(nLevel);
@@ -721,15 +942,20 @@ bool CHistoryJson::Import(QByteArrayView json, QByteArray& history)
         m_strError = import.m_strError;
         return false;
     }
-    QByteArray bytes = import.Serialize();
-    // Made to be read back; a file the reader would refuse is never handed out.
-    CLinkTree tree;
-    CHistoryReader reader;
-    if (!reader.Read(QByteArrayView(bytes), tree)) {
-        m_strError = QStringLiteral("the JSON describes no readable history: %1").arg(reader.ErrorString());
+    history = import.TakeHistory();
+    return true;
+}
+
+bool CHistoryJson::Import(QIODevice& json, QByteArray& history)
+{
+    m_strError.clear();
+    m_bOutputError = false;
+    CJsonImport import(json, json.isSequential() ? 0 : json.size() - json.pos());
+    if (!import.Run()) {
+        m_strError = import.m_strError;
         return false;
     }
-    history = std::move(bytes);
+    history = import.TakeHistory();
     return true;
 }
 

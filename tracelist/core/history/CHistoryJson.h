@@ -50,8 +50,14 @@ public:
 
     // Writes the history file's JSON to out. A file the history reader refuses writes nothing.
     bool Export(QByteArrayView history, QIODevice& out);
+    // The same for a history file (a regular file that fits in memory), read once, into the
+    // buffer the check keeps.
+    bool ExportFile(const QString& strPath, QIODevice& out);
     // The history file the JSON describes, in history; nothing on failure.
     bool Import(QByteArrayView json, QByteArray& history);
+    // The same from a device, read as the parsing goes: what is held is the history being made
+    // and the links still open, never the whole JSON.
+    bool Import(QIODevice& json, QByteArray& history);
 
     // Why the last call failed; empty after a success.
     QString ErrorString() const { return m_strError; }
@@ -59,6 +65,9 @@ public:
     bool IsOutputError() const { return m_bOutputError; }
 
 private:
+    // The JSON of a history the reader has accepted.
+    bool Write(QByteArrayView history, QIODevice& out);
+
     QString m_strError;
     bool m_bOutputError = false;
 };

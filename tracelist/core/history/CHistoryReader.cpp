@@ -573,6 +573,13 @@ bool CHistoryReader::Read(QByteArrayView bytes, CLinkTree& tree)
     return Parse(source, tree);
 }
 
+bool CHistoryReader::Read(std::unique_ptr<char[]> pBytes, std::size_t nSize, CLinkTree& tree)
+{
+    Reset();
+    CHistorySource source(std::move(pBytes), nSize);
+    return Parse(source, tree);
+}
+
 bool CHistoryReader::Parse(CHistorySource& source, CLinkTree& tree)
 {
     CHistoryParser parser(source);

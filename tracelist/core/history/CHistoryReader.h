@@ -31,6 +31,8 @@ public:
     // Reads the device from its position to its end.
     bool Read(QIODevice& device, CLinkTree& tree);
     bool Read(QByteArrayView bytes, CLinkTree& tree);
+    // The same without a copy: the links keep the given bytes (freed on failure).
+    bool Read(std::unique_ptr<char[]> pBytes, std::size_t nSize, CLinkTree& tree);
 
     // Why the last read failed; empty after a success.
     QString ErrorString() const { return m_strError; }

@@ -1,5 +1,8 @@
 #include "tracelist/core/history/CJsonTokenizer.h"
 
+#include <QIODevice>
+
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -54,7 +57,96 @@ CJsonTokenizer::CJsonTokenizer(QByteArrayView text)
     m_pLineStart = m_p;
 }
 
+CJsonTokenizer::CJsonTokenizer(QIODevice& in)
+    : m_pBegin(nullptr), m_pEnd(nullptr), m_p(nullptr), m_pToken(nullptr), m_pLineStart(nullptr), m_pIn(&in),
+      m_bAtEnd(false)
+{
+    // The first chunk, with the byte-order mark dropped as above.
+    if (Refill() && QByteArrayView(m_p, m_pEnd - m_p).startsWith("\xEF\xBB\xBF"))
+        m_p += 3;
+    m_pToken = m_pLineStart = m_p;
+}
+
+// A token is parsed on what is held. When it runs into the end of that while more of the text
+// is to come, it was cut (or, as a number, might have been), and is parsed again with more.
 CJsonTokenizer::EToken CJsonTokenizer::Next()
+{
+    if (m_bFailed)
+        return EToken::Error;
+    for (;;) {
+        const SSnapshot snapshot = Take();
+        const EToken eToken = NextInBuffer();
+        const bool bCut = eToken == EToken::Error ? m_pEnd - m_p < 16 : m_p == m_pEnd;
+        if (m_bAtEnd || !bCut || m_pIn == nullptr)
+            return eToken;
+        Restore(snapshot);
+        if (!Refill() && !m_bAtEnd)
+            return EToken::Error;
+    }
+}
+
+CJsonTokenizer::SSnapshot CJsonTokenizer::Take() const
+{
+    return {m_p - m_pBegin, m_nLine,        m_pLineStart - m_pBegin,
+            m_nColumnBase,  m_stack.size(), m_stack.empty() ? EState::ObjectKey : m_stack.back(),
+            m_bStarted,     m_bDone};
+}
+
+void CJsonTokenizer::Restore(const SSnapshot& snapshot)
+{
+    m_p = m_pBegin + snapshot.nAt;
+    m_pToken = m_p;
+    m_nLine = snapshot.nLine;
+    m_pLineStart = m_pBegin + snapshot.nLineStart;
+    m_nColumnBase = snapshot.nColumnBase;
+    m_stack.resize(snapshot.nDepth);
+    if (!m_stack.empty())
+        m_stack.back() = snapshot.eTop;
+    m_bStarted = snapshot.bStarted;
+    m_bDone = snapshot.bDone;
+    m_bFailed = false;
+    m_strError.clear();
+}
+
+bool CJsonTokenizer::Refill()
+{
+    // What is left of the current line before m_p is only counted from now on.
+    if (m_pLineStart != nullptr && m_pLineStart < m_p) {
+        for (const char* q = m_pLineStart; q < m_p; ++q) {
+            if ((static_cast<unsigned char>(*q) & 0xC0) != 0x80)
+                ++m_nColumnBase;
+        }
+    }
+    const qsizetype nKeep = m_pEnd - m_p;
+    if (nKeep != 0)
+        std::memmove(m_window.data(), m_p, static_cast<std::size_t>(nKeep));
+    // At least as much again as is kept, so that a long token is read in a few passes.
+    const qsizetype nWant = std::max(ChunkSize, nKeep);
+    m_window.resize(nKeep + nWant);
+    qsizetype nHave = nKeep;
+    while (nHave < m_window.size()) {
+        const qint64 nGot = m_pIn->read(m_window.data() + nHave, m_window.size() - nHave);
+        if (nGot < 0) {
+            m_window.resize(nHave);
+            m_pBegin = m_p = m_pToken = m_pLineStart = m_window.constData();
+            m_pEnd = m_pBegin + nHave;
+            m_bFailed = true;
+            m_strError = QStringLiteral("cannot read the text: %1").arg(m_pIn->errorString());
+            return false;
+        }
+        if (nGot == 0) {
+            m_bAtEnd = true;
+            break;
+        }
+        nHave += nGot;
+    }
+    m_window.resize(nHave);
+    m_pBegin = m_p = m_pToken = m_pLineStart = m_window.constData();
+    m_pEnd = m_pBegin + nHave;
+    return nHave > nKeep;
+}
+
+CJsonTokenizer::EToken CJsonTokenizer::NextInBuffer()
 {
     if (m_bFailed)
         return EToken::Error;
@@ -344,6 +436,7 @@ void CJsonTokenizer::SkipSpace()
         if (c == '\n') {
             ++m_nLine;
             m_pLineStart = m_p + 1;
+            m_nColumnBase = 0;
         } else if (c != ' ' && c != '\t' && c != '\r') {
             return;
         }
@@ -371,7 +464,7 @@ QString CJsonTokenizer::Where() const
 QString CJsonTokenizer::Position(const char* p) const
 {
     // Columns count characters, not bytes: a continuation byte does not start one.
-    qsizetype nColumn = 1;
+    qsizetype nColumn = 1 + m_nColumnBase;
     for (const char* q = m_pLineStart; q < p; ++q) {
         if ((static_cast<unsigned char>(*q) & 0xC0) != 0x80)
             ++nColumn;

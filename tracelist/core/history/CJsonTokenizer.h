@@ -4,8 +4,11 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+class QIODevice;
 
 namespace Twinora::Tracelist {
 
@@ -21,6 +24,8 @@ namespace Twinora::Tracelist {
 class CJsonTokenizer final
 {
 public:
+    static constexpr qsizetype ChunkSize = qsizetype{1} << 20;
+
     enum class EToken
     {
         BeginObject,
@@ -38,6 +43,9 @@ public:
     };
 
     explicit CJsonTokenizer(QByteArrayView text);
+    // Reads the text from in as the tokens need it, a megabyte or so at a time, so that a large
+    // file is never held whole. A token longer than that is held whole, and no more.
+    explicit CJsonTokenizer(QIODevice& in);
 
     EToken Next();
     // The text of the last Key or String (UTF-8, unescaped) or Number (as written).
@@ -60,6 +68,24 @@ private:
         ArrayAfterValue,
     };
 
+    // Where a token starts, to parse it again once more of the text has been read.
+    struct SSnapshot
+    {
+        qsizetype nAt;
+        qsizetype nLine;
+        qsizetype nLineStart;
+        qsizetype nColumnBase;
+        std::size_t nDepth;
+        EState eTop;
+        bool bStarted;
+        bool bDone;
+    };
+
+    EToken NextInBuffer();
+    SSnapshot Take() const;
+    void Restore(const SSnapshot& snapshot);
+    // Keeps the text from m_p on and reads more after it; false when nothing more comes.
+    bool Refill();
     EToken ParseValue();
     EToken Scalar(EToken eToken);
     EToken Literal(QByteArrayView word, EToken eToken);
@@ -77,6 +103,11 @@ private:
     const char* m_pToken;
     const char* m_pLineStart;
     qsizetype m_nLine = 1;
+    // Characters of the current line before m_pLineStart that are no longer held.
+    qsizetype m_nColumnBase = 0;
+    QIODevice* m_pIn = nullptr;
+    QByteArray m_window;  // what is held of the input, when it is read as needed
+    bool m_bAtEnd = true; // the whole rest of the text is in [m_p, m_pEnd)
     std::vector<EState> m_stack;
     bool m_bStarted = false;
     bool m_bDone = false;
