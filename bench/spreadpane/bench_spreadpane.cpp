@@ -53,6 +53,7 @@ public:
 struct CFigures
 {
     std::vector<double> m_evaluate;
+    std::vector<double> m_evaluateAfterQuiet;
     std::vector<std::vector<double>> m_chainFromInput;
     std::vector<std::vector<double>> m_chainFromReport;
     std::vector<double> m_start;
@@ -258,6 +259,23 @@ bool Measure(CCdpBrowserHost& host, const CFixtureServer& server, CFigures& figu
         if (!WaitFor([&] { return bAnswered; }))
             return false;
     }
+    // The same after 80 ms of quiet, as between two of the user's scrolls: the chain's own
+    // conditions, in which a round trip is slower than back to back.
+    for (int i = 0; i < kRoundTrips / 4; ++i) {
+        QElapsedTimer quiet;
+        quiet.start();
+        WaitFor([&] { return quiet.elapsed() >= 80; });
+        bool bAnswered = false;
+        QElapsedTimer timer;
+        timer.start();
+        Send(host, *pWindow, QStringLiteral("Runtime.evaluate"),
+             {{QStringLiteral("expression"), QStringLiteral("1")}}, [&] {
+                 figures.m_evaluateAfterQuiet.push_back(Milliseconds(timer));
+                 bAnswered = true;
+             });
+        if (!WaitFor([&] { return bAnswered; }))
+            return false;
+    }
     pWindow->Quit();
     for (const int nWindows : {2, 4, 8}) {
         figures.m_chainFromInput.emplace_back();
@@ -323,12 +341,17 @@ int main(int argc, char** argv)
                     qPrintable(strName), fP50, fP50 / fRoundTrip, fP95, fP95 / fRoundTrip, values.size());
     };
     print(QStringLiteral("Runtime.evaluate round trip"), figures.m_evaluate);
+    print(QStringLiteral("Runtime.evaluate round trip after 80 ms of quiet"), figures.m_evaluateAfterQuiet);
+    const double fQuietTrip = Percentile(figures.m_evaluateAfterQuiet, 50);
     const int nCounts[] = {2, 4, 8};
     for (size_t i = 0; i < figures.m_chainFromInput.size(); ++i) {
         print(QStringLiteral("wheel → others' ScrollTo done, N = %1").arg(nCounts[i]),
               figures.m_chainFromInput[i]);
         print(QStringLiteral("report → others' ScrollTo done, N = %1").arg(nCounts[i]),
               figures.m_chainFromReport[i]);
+        std::printf("  the same in round trips after quiet               p50 %5.1f  p95 %5.1f\n",
+                    Percentile(figures.m_chainFromReport[i], 50) / fQuietTrip,
+                    Percentile(figures.m_chainFromReport[i], 95) / fQuietTrip);
     }
     print(QStringLiteral("start → 4 windows opened, placed, titled"), figures.m_start);
     print(QStringLiteral("intercepted → 4 windows committed (CacheSlaves 0)"), figures.m_navigating);
