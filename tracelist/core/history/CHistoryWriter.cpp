@@ -12,6 +12,9 @@
 #include <cerrno>
 #include <cstring>
 #include <condition_variable>
+#include <deque>
+#include <iterator>
+#include <vector>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -44,22 +47,26 @@ QString WriteFault(const QFileDevice& file)
 } // namespace
 
 
-// Fills the buffer and hands it to the device whenever the next record does not fit. With a
-// second buffer, a thread of its own writes one while the next is filled, so that a save costs
-// about the larger of turning the links into bytes and writing them rather than both.
+// Fills the buffer and hands it to the device whenever the next record does not fit. With
+// spare buffers, a thread of its own writes the full ones while the next is filled, so that a
+// save costs about the larger of turning the links into bytes and writing them rather than both.
+// Two full buffers may wait for the thread, so that it goes from one write to the next without
+// waiting to be woken.
 class CHistoryWriterStream final
 {
 public:
     // nFile, when not -1, is the descriptor the device writes to, for early writeback.
-    // pSpare, when not null, is the second buffer for writing from a thread.
-    CHistoryWriterStream(QIODevice& device, char* pBuffer, int nFile, char* pSpare = nullptr)
-        : m_device(device), m_pBuffer(pBuffer), m_nFile(nFile), m_pSpare(pSpare)
+    // pSpares, when not null, are SpareCount more buffers for writing from a thread.
+    static constexpr std::size_t SpareCount = 2;
+    CHistoryWriterStream(QIODevice& device, char* pBuffer, int nFile, char* const* pSpares = nullptr)
+        : m_device(device), m_pBuffer(pBuffer), m_nFile(nFile)
     {
-        if (m_pSpare != nullptr) {
+        if (pSpares != nullptr) {
             try {
                 m_thread = std::thread([this] { WriteBehind(); });
+                m_free.assign(pSpares, pSpares + SpareCount);
             } catch (const std::system_error&) {
-                m_pSpare = nullptr; // written on this thread, one buffer at a time
+                // Written on this thread, one buffer at a time.
             }
         }
     }
@@ -99,12 +106,16 @@ private:
 
     // The write-behind thread and what it is handed; m_device, m_nWritten and m_nWrittenBack
     // belong to whoever writes, the thread while it holds a buffer.
-    char* m_pSpare;
+    struct SFull
+    {
+        char* pData;
+        std::size_t nSize;
+    };
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    const char* m_pPending = nullptr;
-    std::size_t m_nPending = 0;
+    std::vector<char*> m_free;   // buffers to fill next
+    std::deque<SFull> m_full;    // in the file's order; the first is being written
     bool m_bQuit = false;
     QString m_strThreadError;
 };
@@ -229,21 +240,24 @@ bool CHistoryWriterStream::Reserve(std::size_t nBytes)
 
 bool CHistoryWriterStream::Flush()
 {
-    if (m_pSpare == nullptr || !m_thread.joinable()) {
+    if (!m_thread.joinable()) {
         const bool bOk = WriteDirect(m_pBuffer, m_nUsed);
         m_nUsed = 0;
         return bOk;
     }
+    if (m_nUsed == 0)
+        return true;
     std::unique_lock lock(m_mutex);
-    if (!WaitIdle(lock))
+    m_changed.wait(lock, [this] { return !m_free.empty() || !m_strThreadError.isEmpty(); });
+    if (!m_strThreadError.isEmpty()) {
+        m_strError = m_strThreadError;
         return false;
-    if (m_nUsed != 0) {
-        m_pPending = m_pBuffer;
-        m_nPending = m_nUsed;
-        std::swap(m_pBuffer, m_pSpare);
-        m_nUsed = 0;
-        m_changed.notify_all();
     }
+    m_full.push_back({m_pBuffer, m_nUsed});
+    m_pBuffer = m_free.back();
+    m_free.pop_back();
+    m_nUsed = 0;
+    m_changed.notify_all();
     return true;
 }
 
@@ -264,7 +278,7 @@ bool CHistoryWriterStream::Finish()
 
 bool CHistoryWriterStream::WaitIdle(std::unique_lock<std::mutex>& lock)
 {
-    m_changed.wait(lock, [this] { return m_pPending == nullptr; });
+    m_changed.wait(lock, [this] { return m_full.empty(); });
     if (m_strThreadError.isEmpty())
         return true;
     m_strError = m_strThreadError;
@@ -275,18 +289,19 @@ void CHistoryWriterStream::WriteBehind()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return m_pPending != nullptr || m_bQuit; });
-        if (m_pPending == nullptr)
+        m_changed.wait(lock, [this] { return !m_full.empty() || m_bQuit; });
+        if (m_full.empty())
             return;
-        const char* pData = m_pPending;
-        const std::size_t nSize = m_nPending;
+        const SFull full = m_full.front();
         lock.unlock();
         QString strError;
-        const bool bOk = WriteNow(pData, nSize, strError);
+        // After a failure the rest is dropped: the save has failed.
+        const bool bOk = !m_strThreadError.isEmpty() || WriteNow(full.pData, full.nSize, strError);
         lock.lock();
         if (!bOk && m_strThreadError.isEmpty())
             m_strThreadError = strError;
-        m_pPending = nullptr;
+        m_full.pop_front();
+        m_free.push_back(full.pData);
         m_changed.notify_all();
     }
 }
@@ -404,10 +419,14 @@ bool CHistoryWriter::Write(QIODevice& device, CLinkTree& tree, int nFile)
         m_pBuffer = std::make_unique_for_overwrite<char[]>(BufferSize);
     // A file of our own is written from a second thread; a device given to us only from this
     // one (an autosave's child, which runs no threads, writes to a device).
-    if (nFile >= 0 && m_pSpare == nullptr)
-        m_pSpare = std::make_unique_for_overwrite<char[]>(BufferSize);
+    if (nFile >= 0 && m_pSpares[0] == nullptr) {
+        for (std::unique_ptr<char[]>& pSpare : m_pSpares)
+            pSpare = std::make_unique_for_overwrite<char[]>(BufferSize);
+    }
+    char* const pSpares[] = {m_pSpares[0].get(), m_pSpares[1].get()};
+    static_assert(std::size(pSpares) == CHistoryWriterStream::SpareCount);
     const int nLinks = tree.AssignIndex();
-    CHistoryWriterStream stream(device, m_pBuffer.get(), nFile, nFile >= 0 ? m_pSpare.get() : nullptr);
+    CHistoryWriterStream stream(device, m_pBuffer.get(), nFile, nFile >= 0 ? pSpares : nullptr);
     bool bOk = stream.Header(tree, nLinks);
     // Pre-order, the order of the numbers just given: each record's position is its index.
     // Links made one by one keep their texts in memory of their own, scattered over the heap:
