@@ -184,9 +184,12 @@ void PrintRate(const char* szWhat, const SSpread& seconds, double dMB)
                 dMB / seconds.Max(), dMB / seconds.Min());
 }
 
-void PrintRatio(const char* szWhat, const SSpread& ratios)
+// The median of the runs' ratios with their spread, and the ratio of the fastest runs, which
+// other work on the machine (a disk shared with builds) disturbs least.
+void PrintRatio(const char* szWhat, const SSpread& ratios, const SSpread& baseline, const SSpread& measured)
 {
-    std::printf("  %-24s %6.2f x median (%.2f to %.2f)\n", szWhat, ratios.Median(), ratios.Min(), ratios.Max());
+    std::printf("  %-24s %6.2f x median (%.2f to %.2f), %.2f x fastest to fastest\n", szWhat, ratios.Median(),
+                ratios.Min(), ratios.Max(), baseline.Min() / measured.Min());
 }
 
 void Run(const QString& strFolder, int nLinks, int nRuns)
@@ -230,12 +233,12 @@ void Run(const QString& strFolder, int nLinks, int nRuns)
     std::printf("%d links, %.1f MB, %d runs:\n", nLinks, dMB, nRuns);
     PrintRate("raw read", rawRead, dMB);
     PrintRate("load", load, dMB);
-    PrintRatio("load / raw read", loadRatio);
+    PrintRatio("load / raw read", loadRatio, rawRead, load);
     PrintRate("raw write", rawWrite, dMB);
     PrintRate("save as loaded", save, dMB);
-    PrintRatio("save as loaded / raw", saveRatio);
+    PrintRatio("save as loaded / raw", saveRatio, rawWrite, save);
     PrintRate("save as captured", saveCaptured, dMB);
-    PrintRatio("save as captured / raw", saveCapturedRatio);
+    PrintRatio("save as captured / raw", saveCapturedRatio, rawWrite, saveCaptured);
     std::printf("  peak memory of a load     %.0f B/link = %.2f x the file\n",
                 static_cast<double>(nLoadPeak) / nLinks, static_cast<double>(nLoadPeak) / (dMB * 1e6));
     std::fflush(stdout);
@@ -263,6 +266,6 @@ int main(int argc, char** argv)
                 "%zu bytes per link in memory%s\n",
                 qPrintable(strFolder), sizeof(CLinkNode), ResetPeak() ? "" : " (no peak memory figures)");
     for (int nLinks : sizes)
-        Run(strFolder, nLinks, nLinks > 2000000 ? 5 : 7);
+        Run(strFolder, nLinks, nLinks > 2000000 ? 7 : 11);
     return 0;
 }

@@ -117,11 +117,11 @@ public:
 
     // Everything is there already.
     CHistorySource(std::unique_ptr<char[]> pBuffer, std::size_t nSize)
-        : m_pBuffer(std::move(pBuffer)), m_nSize(nSize), m_nAvailable(nSize)
+        : m_pBuffer(std::move(pBuffer)), m_nSize(nSize), m_nCapacity(nSize), m_nAvailable(nSize)
     {}
     // Read from nFile (which stays the caller's) as needed, at most nSize bytes.
     CHistorySource(std::unique_ptr<char[]> pBuffer, std::size_t nSize, int nFile)
-        : m_pBuffer(std::move(pBuffer)), m_nSize(nSize), m_nFile(nFile)
+        : m_pBuffer(std::move(pBuffer)), m_nSize(nSize), m_nCapacity(nSize), m_nFile(nFile)
     {
         if (nSize >= CHistoryReader::ThreadedReadSize)
             StartHelpers();
@@ -199,10 +199,13 @@ private:
         NodesNone,
     };
 
+    // At its offset, so that this thread can go on where a reading thread that could not be
+    // joined by a second one stopped.
     bool ReadChunk(std::size_t nAt, std::size_t& nGot, int& nErrno)
     {
         for (;;) {
-            const ssize_t n = ::read(m_nFile, m_pBuffer.get() + nAt, std::min(ChunkSize, m_nSize - nAt));
+            const ssize_t n = ::pread(m_nFile, m_pBuffer.get() + nAt, std::min(ChunkSize, m_nCapacity - nAt),
+                                      static_cast<off_t>(nAt));
             if (n >= 0) {
                 nGot = static_cast<std::size_t>(n);
                 return true;
@@ -230,7 +233,7 @@ private:
     {
         std::size_t nDone = 0;
         int nErrno = 0;
-        while (nDone < m_nSize && !m_bStop.load(std::memory_order_relaxed)) {
+        while (nDone < m_nCapacity && !m_bStop.load(std::memory_order_relaxed)) {
             std::size_t nGot = 0;
             if (!ReadChunk(nDone, nGot, nErrno) || nGot == 0)
                 break;
@@ -270,14 +273,14 @@ private:
     {
         char* const pBuffer = m_pBuffer.get();
         char* pBufferLow = pBuffer;
-        char* pBufferHigh = pBuffer + m_nSize;
+        char* pBufferHigh = pBuffer + m_nCapacity;
         std::size_t nNodesHigh = 0; // an offset into the link array
         bool bNodesKnown = false;
         while (!m_bStop.load(std::memory_order_relaxed)) {
             bool bLeft = false;
             if (pBufferHigh > pBufferLow) {
                 const std::size_t nRead = static_cast<std::size_t>(m_nRead.load(std::memory_order_relaxed) & ~ReadDone);
-                const char* pFront = pBuffer + std::min(m_nSize, nRead + ChunkSize);
+                const char* pFront = pBuffer + std::min(m_nCapacity, nRead + ChunkSize);
                 if (pBufferHigh - pFront <= static_cast<std::ptrdiff_t>(PrefaultStep)) {
                     pBufferHigh = pBufferLow;
                 } else {
@@ -340,7 +343,8 @@ private:
     }
 
     std::unique_ptr<char[]> m_pBuffer;
-    std::size_t m_nSize;
+    std::size_t m_nSize; // what the parser judges: less than the buffer once the file was cut
+    const std::size_t m_nCapacity = 0; // the buffer's size, all the helpers know
     std::size_t m_nAvailable = 0;
     int m_nFile = -1;
     QString m_strError;
