@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -113,8 +114,12 @@ int Measure(const QString& strWhat, const QString& strPath, const QString& strOu
             return 1;
         bytes = file.readAll();
     }
-    // The disk is left idle by the preparations, as when the user is browsing.
+    // The disk is left idle by the preparations and the measurement before, as when the user is
+    // browsing: a disk that discards the blocks of a deleted file does so a moment after the
+    // deletion, and the discards of the file the last save replaced would otherwise slow
+    // whichever measurement comes next.
     ::sync();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     const long long nBefore = StatusValue("VmRSS");
     ResetPeak();
     const auto tStart = Clock::now();

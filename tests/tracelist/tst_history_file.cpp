@@ -565,7 +565,8 @@ private Q_SLOTS:
         QFile again(strAgain);
         QVERIFY(again.open(QIODevice::ReadOnly));
         QVERIFY(again.readAll() == bytes);
-        for (qsizetype nCut : {qsizetype{12}, qsizetype{1} << 20, bytes.size() - 2 * 1024 * 1024, bytes.size() - 1}) {
+        for (qsizetype nCut :
+             {qsizetype{12}, qsizetype{1} << 20, bytes.size() - 2 * 1024 * 1024, bytes.size() - 1}) {
             const QString strCut = dir.filePath(QStringLiteral("cut.tlg"));
             QFile cut(strCut);
             QVERIFY(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));

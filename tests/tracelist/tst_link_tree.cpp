@@ -405,7 +405,8 @@ private Q_SLOTS:
         QCOMPARE(CheckForest(tree), QString());
         QCOMPARE(tree.GetLinkCount(), std::size_t{10000 - 667 * 5 + 3000});
         int nAgain = 1;
-        for (const CLinkNode* pLink = tree.GetFirstRoot(); pLink != nullptr; pLink = CLinkTree::NextInPreOrder(pLink)) {
+        for (const CLinkNode* pLink = tree.GetFirstRoot(); pLink != nullptr;
+             pLink = CLinkTree::NextInPreOrder(pLink)) {
             if (pLink->GetURL().startsWith(QStringLiteral("again"))) {
                 QCOMPARE(pLink->GetURL(), QStringLiteral("again %1").arg(nAgain));
                 nAgain += 2;

@@ -85,15 +85,15 @@ private:
     {
         SSlab* pPrev = nullptr; // the slabs with room, most recent first
         SSlab* pNext = nullptr;
-        void* pFree = nullptr; // freed places, each holding the next
+        void* pFree = nullptr;  // freed places, each holding the next
         std::size_t nFresh = 0; // places from here on were never used
         std::size_t nLive = 0;
     };
     static constexpr std::size_t SlabSize = std::size_t{256} << 10;
-    static constexpr std::size_t SlotSize = (sizeof(CLinkNode) + alignof(CLinkNode) - 1) / alignof(CLinkNode) *
-                                            alignof(CLinkNode);
-    static constexpr std::size_t HeaderSize =
-        (sizeof(SSlab) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+    static constexpr std::size_t SlotSize =
+        (sizeof(CLinkNode) + alignof(CLinkNode) - 1) / alignof(CLinkNode) * alignof(CLinkNode);
+    static constexpr std::size_t HeaderSize = (sizeof(SSlab) + alignof(std::max_align_t) - 1) /
+                                              alignof(std::max_align_t) * alignof(std::max_align_t);
     static constexpr std::size_t SlotCount = (SlabSize - HeaderSize) / SlotSize;
     static_assert(alignof(CLinkNode) <= alignof(std::max_align_t));
 

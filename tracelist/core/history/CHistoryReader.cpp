@@ -279,7 +279,8 @@ private:
         while (!m_bStop.load(std::memory_order_relaxed)) {
             bool bLeft = false;
             if (pBufferHigh > pBufferLow) {
-                const std::size_t nRead = static_cast<std::size_t>(m_nRead.load(std::memory_order_relaxed) & ~ReadDone);
+                const std::size_t nRead =
+                    static_cast<std::size_t>(m_nRead.load(std::memory_order_relaxed) & ~ReadDone);
                 const char* pFront = pBuffer + std::min(m_nCapacity, nRead + ChunkSize);
                 if (pBufferHigh - pFront <= static_cast<std::ptrdiff_t>(PrefaultStep)) {
                     pBufferHigh = pBufferLow;
@@ -343,7 +344,7 @@ private:
     }
 
     std::unique_ptr<char[]> m_pBuffer;
-    std::size_t m_nSize; // what the parser judges: less than the buffer once the file was cut
+    std::size_t m_nSize;               // what the parser judges: less than the buffer once the file was cut
     const std::size_t m_nCapacity = 0; // the buffer's size, all the helpers know
     std::size_t m_nAvailable = 0;
     int m_nFile = -1;

@@ -10,14 +10,14 @@
 #include <QSaveFile>
 
 #include <cerrno>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <iterator>
-#include <vector>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,7 +45,6 @@ QString WriteFault(const QFileDevice& file)
 }
 
 } // namespace
-
 
 // Fills the buffer and hands it to the device whenever the next record does not fit. With
 // spare buffers, a thread of its own writes the full ones while the next is filled, so that a
@@ -114,8 +113,8 @@ private:
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<char*> m_free;   // buffers to fill next
-    std::deque<SFull> m_full;    // in the file's order; the first is being written
+    std::vector<char*> m_free; // buffers to fill next
+    std::deque<SFull> m_full;  // in the file's order; the first is being written
     bool m_bQuit = false;
     QString m_strThreadError;
 };
