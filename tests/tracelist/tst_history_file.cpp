@@ -1,3 +1,4 @@
+#include "common/PrivateFiles.h"
 #include "tests/support/CHistoryBytes.h"
 #include "tests/support/TestMain.h"
 #include "tests/tracelist/CTestWindow.h"
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -523,15 +525,26 @@ private Q_SLOTS:
                  qPrintable(writer.ErrorString()));
     }
 
-    // Large files are read a chunk at a time; records and texts cross the chunks' ends.
+    // Large files are read a chunk at a time; records and texts cross the chunks' ends. From
+    // CHistoryReader::ThreadedReadSize on, the chunks are read by a thread of their own while
+    // the parser waits for them, and the memory is filled ahead by another.
+    void largeFilesOnDisk_data()
+    {
+        QTest::addColumn<qsizetype>("nLongText");
+        QTest::newRow("read here") << qsizetype{3 * 1024 * 1024 + 17};
+        QTest::newRow("read by a thread")
+            << static_cast<qsizetype>(CHistoryReader::ThreadedReadSize + 3 * 1024 * 1024 + 17);
+    }
+
     void largeFilesOnDisk()
     {
+        QFETCH(qsizetype, nLongText);
         CLinkTree tree;
         CLinkNode* pLink = nullptr;
         for (int i = 0; i < 30000; ++i)
             pLink =
                 Add(tree, i % 7 == 0 ? nullptr : pLink, QStringLiteral("http://example.org/page/%1").arg(i));
-        Add(tree, pLink, QString(3 * 1024 * 1024 + 17, QLatin1Char('x')));
+        Add(tree, pLink, QString(nLongText, QLatin1Char('x')));
         Add(tree, nullptr, QStringLiteral("after the long text"));
         QTemporaryDir dir;
         const QString strPath = dir.filePath(QStringLiteral("large.tlg"));
@@ -546,7 +559,14 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         file.close();
-        for (qsizetype nCut : {qsizetype{1} << 20, bytes.size() - 2 * 1024 * 1024, bytes.size() - 1}) {
+        // Saved back byte for byte, from the loaded links and from the file's bytes alike.
+        const QString strAgain = dir.filePath(QStringLiteral("again.tlg"));
+        QVERIFY(writer.WriteFile(strAgain, loaded));
+        QFile again(strAgain);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QVERIFY(again.readAll() == bytes);
+        for (qsizetype nCut :
+             {qsizetype{12}, qsizetype{1} << 20, bytes.size() - 2 * 1024 * 1024, bytes.size() - 1}) {
             const QString strCut = dir.filePath(QStringLiteral("cut.tlg"));
             QFile cut(strCut);
             QVERIFY(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -660,8 +680,19 @@ private Q_SLOTS:
 
     // The disk fills up half-way through a save (here: the process may not write more than a
     // few kilobytes into any file). The previous history must survive whole.
+    void interruptedSaveKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("nLinks");
+        QTest::addColumn<int>("nLimit");
+        QTest::newRow("in the last chunk") << 2000 << 16 * 1024;
+        // The write fails in a thread of its own while the next chunks are being made.
+        QTest::newRow("among many chunks") << 200000 << 3 * 1024 * 1024 + 5000;
+    }
+
     void interruptedSaveKeepsTheOldFile()
     {
+        QFETCH(int, nLinks);
+        QFETCH(int, nLimit);
         QTemporaryDir dir;
         const QString strPath = dir.filePath(QStringLiteral("Tracelist.tlg"));
         QFile old(strPath);
@@ -670,12 +701,12 @@ private Q_SLOTS:
         old.close();
 
         CLinkTree tree;
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < nLinks; ++i)
             Add(tree, nullptr, QStringLiteral("http://example.org/%1").arg(i));
         rlimit previous{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
         rlimit small = previous;
-        small.rlim_cur = 16 * 1024;
+        small.rlim_cur = static_cast<rlim_t>(nLimit);
         // Beyond the limit a write fails with EFBIG instead of killing the process.
         const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
@@ -686,6 +717,7 @@ private Q_SLOTS:
 
         QVERIFY(!bSaved);
         QVERIFY2(writer.ErrorString().contains(strPath), qPrintable(writer.ErrorString()));
+        QVERIFY2(writer.ReasonString() == SystemErrorText(EFBIG), qPrintable(writer.ReasonString()));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), StandardFile());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),

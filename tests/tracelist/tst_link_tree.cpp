@@ -3,6 +3,8 @@
 #include "tests/tracelist/ForestCheck.h"
 #include "tracelist/core/forest/CLinkTree.h"
 
+#include <vector>
+
 using namespace Twinora;
 using namespace Twinora::Tracelist;
 using namespace Twinora::Test;
@@ -349,6 +351,70 @@ private Q_SLOTS:
         QCOMPARE(pLink->GetVisits(), 2);
         QCOMPARE(pLink->GetLastVisit(), 5000);
         QCOMPARE(pLink->GetCreated(), 1000);
+    }
+
+    // A link's own texts are kept together, each rewritten in place of the old: every text set
+    // in turn, across the sizes where their stored lengths change form, must read back as set
+    // and leave the others as they were.
+    void settingEachTextKeepsTheOthers()
+    {
+        CLinkTree tree;
+        CLinkNode* pLink = Add(tree, nullptr, QString());
+        QByteArray expected[CLinkInfo::TextCount];
+        int nRound = 0;
+        for (const qsizetype nSize : {0, 1, 254, 255, 65533, 65534, 70000, 3, 0}) {
+            for (int nText = 0; nText < CLinkInfo::TextCount; ++nText) {
+                const auto eText = static_cast<CLinkInfo::EText>((nText + nRound) % CLinkInfo::TextCount);
+                QByteArray bytes(nSize, static_cast<char>('a' + nText));
+                if (nSize > 0)
+                    bytes[0] = '\xff'; // not UTF-8: kept as it is
+                pLink->SetText(eText, bytes);
+                expected[static_cast<int>(eText)] = bytes;
+                for (int nCheck = 0; nCheck < CLinkInfo::TextCount; ++nCheck) {
+                    QCOMPARE(pLink->GetTextBytes(static_cast<CLinkInfo::EText>(nCheck)),
+                             QByteArrayView(expected[nCheck]));
+                }
+            }
+            ++nRound;
+        }
+        QByteArrayView all[CLinkInfo::TextCount];
+        pLink->GetAllTextBytes(all);
+        for (int nText = 0; nText < CLinkInfo::TextCount; ++nText)
+            QCOMPARE(all[nText], QByteArrayView(expected[nText]));
+    }
+
+    // Links made one by one share slabs; places freed anywhere are used again. Links made and
+    // destroyed in every order across several slabs must each keep what they were given.
+    void manyLinksMadeAndDestroyed()
+    {
+        CLinkTree tree;
+        std::vector<CLinkNode*> links;
+        for (int i = 0; i < 10000; ++i)
+            links.push_back(Add(tree, i % 5 == 0 ? nullptr : links.back(), QString::number(i)));
+        // Every third root goes with its branch; then of six thousand new roots every other one.
+        for (std::size_t i = 0; i < links.size(); i += 15) {
+            links[i]->SetDeleteChildren(true);
+            tree.DestroyNode(links[i]);
+        }
+        QCOMPARE(CheckForest(tree), QString());
+        std::vector<CLinkNode*> added;
+        for (int i = 0; i < 6000; ++i)
+            added.push_back(Add(tree, nullptr, QStringLiteral("again %1").arg(i)));
+        for (std::size_t i = 0; i < added.size(); i += 2)
+            tree.DestroyNode(added[i]);
+        QCOMPARE(CheckForest(tree), QString());
+        QCOMPARE(tree.GetLinkCount(), std::size_t{10000 - 667 * 5 + 3000});
+        int nAgain = 1;
+        for (const CLinkNode* pLink = tree.GetFirstRoot(); pLink != nullptr;
+             pLink = CLinkTree::NextInPreOrder(pLink)) {
+            if (pLink->GetURL().startsWith(QStringLiteral("again"))) {
+                QCOMPARE(pLink->GetURL(), QStringLiteral("again %1").arg(nAgain));
+                nAgain += 2;
+            }
+        }
+        QCOMPARE(nAgain, 6001);
+        tree.DestroyAllLinks();
+        QCOMPARE(tree.GetLinkCount(), std::size_t{0});
     }
 };
 

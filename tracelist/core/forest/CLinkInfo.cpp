@@ -5,6 +5,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace Twinora::Tracelist {
@@ -20,11 +21,8 @@ CLinkInfo::~CLinkInfo() = default;
 
 QByteArrayView CLinkInfo::GetTextBytes(EText eText) const
 {
-    const auto nText = static_cast<int>(eText);
     if (m_pRecord != nullptr)
-        return HistoryFormat::RecordText(m_pRecord, nText);
-    if (m_pOwned != nullptr)
-        return QByteArrayView(m_pOwned->texts[nText]);
+        return HistoryFormat::RecordText(m_pRecord, static_cast<int>(eText));
     return QByteArrayView();
 }
 
@@ -34,22 +32,37 @@ void CLinkInfo::GetAllTextBytes(QByteArrayView (&texts)[TextCount]) const
         HistoryFormat::RecordTexts(m_pRecord, texts);
         return;
     }
-    for (int nText = 0; nText < TextCount; ++nText)
-        texts[nText] = m_pOwned != nullptr ? QByteArrayView(m_pOwned->texts[nText]) : QByteArrayView();
+    for (QByteArrayView& text : texts)
+        text = QByteArrayView();
 }
 
 void CLinkInfo::SetText(EText eText, QByteArray bytes)
 {
-    if (static_cast<std::uint64_t>(bytes.size()) > HistoryFormat::MaxTextSize)
-        bytes.truncate(static_cast<qsizetype>(HistoryFormat::MaxTextSize));
-    SOwned& owned = Owned();
-    if (m_pRecord != nullptr) {
-        // From now on the link keeps its texts itself.
-        for (int nText = 0; nText < TextCount; ++nText)
-            owned.texts[nText] = HistoryFormat::RecordText(m_pRecord, nText).toByteArray();
-        m_pRecord = nullptr;
+    namespace Format = HistoryFormat;
+    if (static_cast<std::uint64_t>(bytes.size()) > Format::MaxTextSize)
+        bytes.truncate(static_cast<qsizetype>(Format::MaxTextSize));
+    QByteArrayView views[TextCount];
+    GetAllTextBytes(views);
+    views[static_cast<int>(eText)] = QByteArrayView(bytes);
+    Format::SText texts[TextCount];
+    std::size_t nSize = Format::TimesSize;
+    for (int nText = 0; nText < TextCount; ++nText) {
+        texts[nText] = {views[nText], Format::ShortestForm(static_cast<std::uint64_t>(views[nText].size()))};
+        nSize += Format::EncodedSize(texts[nText]);
     }
-    owned.texts[static_cast<int>(eText)] = std::move(bytes);
+    // Made whole before the old texts, which the views may point into, are let go.
+    QByteArray record(static_cast<qsizetype>(nSize), Qt::Uninitialized);
+    char* p = record.data();
+    for (int nText = 0; nText < TextCount; ++nText) {
+        if (nText == static_cast<int>(Format::LeadingTextCount)) {
+            std::memset(p, 0, Format::TimesSize);
+            p += Format::TimesSize;
+        }
+        p = Format::EncodeText(p, texts[nText]);
+    }
+    SOwned& owned = Owned();
+    owned.record = std::move(record);
+    m_pRecord = owned.record.constData();
 }
 
 CLinkInfo::SOwned& CLinkInfo::Owned()

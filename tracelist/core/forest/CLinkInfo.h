@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -32,7 +33,9 @@ LinkTime CurrentLinkTime();
 // A link loaded from a file does not copy its texts: it points at its record in the file's
 // bytes, which its tree keeps alive, and reads them from there. The first change of a text
 // copies all six into storage of the link's own. Loading a large history thereby costs little
-// more memory than the file.
+// more memory than the file. A link's own texts are kept the same way, side by side in one
+// allocation laid out as a record's texts, so that a save copies them as two runs of bytes
+// whichever kind of link it is, and finds them in one place rather than six.
 class CLinkInfo
 {
 public:
@@ -61,6 +64,15 @@ public:
     QByteArrayView GetURLBytes() const { return GetTextBytes(EText::URL); }
     // All six at once, cheaper than one by one.
     void GetAllTextBytes(QByteArrayView (&texts)[TextCount]) const;
+    // A hint for a walk over many links (a save): have the texts fetched while other links
+    // are dealt with.
+    void PrefetchTexts() const
+    {
+        if (m_pRecord != nullptr) {
+            for (std::size_t n = 0; n < 320; n += 64)
+                __builtin_prefetch(m_pRecord + n);
+        }
+    }
 
     LinkTime GetCreated() const { return m_timeCreated; }
     LinkTime GetLastVisit() const { return m_timeLastVisit; }
@@ -92,10 +104,11 @@ protected:
     CLinkInfo() = default;
     ~CLinkInfo();
 
-    // What few links have: a browser window, texts of their own (used once m_pRecord is null).
+    // What few links have: a browser window, texts of their own (the texts of a record, with
+    // room for the times between the third and the fourth, which stays unused).
     struct SOwned
     {
-        QByteArray texts[TextCount];
+        QByteArray record;
         CWindowHandle spBrowser;
     };
     SOwned& Owned();
@@ -111,8 +124,8 @@ private:
 
     CLinkNode* m_pNext = nullptr;
     CLinkNode* m_pPrev = nullptr;
-    // The start of this link's record in the bytes of the file it was loaded from, while its
-    // texts are read from there.
+    // Where this link's texts are, laid out as in a record: in the bytes of the file it was
+    // loaded from, or in SOwned::record; null while it has no texts at all.
     const char* m_pRecord = nullptr;
     std::unique_ptr<SOwned> m_pOwned;
     LinkTime m_timeCreated = 0;

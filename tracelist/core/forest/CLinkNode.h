@@ -2,6 +2,7 @@
 
 #include "tracelist/core/forest/CLinkInfo.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Twinora::Tracelist {
@@ -14,6 +15,15 @@ class CLinkNode final : public CLinkInfo
 public:
     explicit CLinkNode(LinkTime tNow = CurrentLinkTime()) : CLinkInfo(tNow) {}
     ~CLinkNode() = default;
+
+    // Links made one by one are placed side by side in slabs of their own rather than among
+    // everything else on the heap: a save walks every link in pre-order, and links scattered
+    // between their texts and the strings they were made from cost a cache miss each.
+    static void* operator new(std::size_t nSize);
+    static void operator delete(void* p) noexcept;
+    // The history reader makes its links in place, in one array.
+    static void* operator new(std::size_t, void* p) noexcept { return p; }
+    static void operator delete(void*, void*) noexcept {}
 
     CLinkTree* GetTree() const { return m_pTree; }
     CLinkNode* GetParent() const { return m_pParent; }

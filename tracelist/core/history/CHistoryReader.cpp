@@ -4,15 +4,24 @@
 #include "tracelist/core/forest/CLinkTree.h"
 #include "tracelist/core/history/HistoryFormat.h"
 
-#include <QFile>
 #include <QIODevice>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <system_error>
+#include <thread>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(Q_OS_LINUX) && !defined(MADV_POPULATE_WRITE)
+#define MADV_POPULATE_WRITE 23 // Linux 5.14; older kernels refuse it with EINVAL
+#endif
 
 namespace Twinora::Tracelist {
 
@@ -94,6 +103,13 @@ QString LinkOrNone(std::ptrdiff_t nIndex)
 // Where the parser's bytes come from: a buffer as large as the file, filled all at once or a
 // chunk at a time. Reading a chunk and checking it right away, while it is still in the cache,
 // saves reading a large file's bytes from memory a second time.
+//
+// A large file is read by a thread of its own while this one parses what has arrived, and a
+// second thread has the kernel fill the fresh pages of the buffer and of the link array before
+// they are used (MADV_POPULATE_WRITE, which asks for the pages without writing into them), from
+// their ends towards the reader and the parser: most of a plain read() of a large file into
+// new memory is the kernel filling pages one fault at a time. The file is read, never mapped,
+// so a file cut short meanwhile only ends the read early.
 class CHistorySource final
 {
 public:
@@ -101,43 +117,248 @@ public:
 
     // Everything is there already.
     CHistorySource(std::unique_ptr<char[]> pBuffer, std::size_t nSize)
-        : m_pBuffer(std::move(pBuffer)), m_nSize(nSize), m_nAvailable(nSize)
+        : m_pBuffer(std::move(pBuffer)), m_nSize(nSize), m_nCapacity(nSize), m_nAvailable(nSize)
     {}
-    // Read from pFile as needed, at most nSize bytes.
-    CHistorySource(std::unique_ptr<char[]> pBuffer, std::size_t nSize, QFile& file)
-        : m_pBuffer(std::move(pBuffer)), m_nSize(nSize), m_pFile(&file)
-    {}
+    // Read from nFile (which stays the caller's) as needed, at most nSize bytes.
+    CHistorySource(std::unique_ptr<char[]> pBuffer, std::size_t nSize, int nFile)
+        : m_pBuffer(std::move(pBuffer)), m_nSize(nSize), m_nCapacity(nSize), m_nFile(nFile)
+    {
+        if (nSize >= CHistoryReader::ThreadedReadSize)
+            StartHelpers();
+    }
+    ~CHistorySource() { StopHelpers(); }
+    CHistorySource(const CHistorySource&) = delete;
+    CHistorySource& operator=(const CHistorySource&) = delete;
 
     const char* Begin() const { return m_pBuffer.get(); }
     std::size_t Size() const { return m_nSize; }
     std::size_t Available() const { return m_nAvailable; }
     bool AtEnd() const { return m_nAvailable == m_nSize; }
     QString ErrorString() const { return m_strError; }
-    std::unique_ptr<char[]> Release() { return std::move(m_pBuffer); }
+    // Only once the helpers have stopped: they write into the buffer.
+    std::unique_ptr<char[]> Release()
+    {
+        StopHelpers();
+        return std::move(m_pBuffer);
+    }
 
-    // Reads the next chunk; false on a read error.
+    // Reads the next chunk (or waits for the reading thread to have one); false on a read error.
     bool Refill()
     {
         if (AtEnd())
             return true;
-        const qint64 nGot = m_pFile->read(m_pBuffer.get() + m_nAvailable,
-                                          static_cast<qint64>(std::min(ChunkSize, m_nSize - m_nAvailable)));
-        if (nGot < 0) {
-            m_strError = m_pFile->errorString();
+        if (m_readThread.joinable())
+            return Arrived();
+        std::size_t nGot = 0;
+        int nErrno = 0;
+        if (!ReadChunk(m_nAvailable, nGot, nErrno)) {
+            m_strError = SystemErrorText(nErrno);
             return false;
         }
         if (nGot == 0)
             m_nSize = m_nAvailable; // shorter than it was a moment ago: judged as what it is now
-        m_nAvailable += static_cast<std::size_t>(nGot);
+        m_nAvailable += nGot;
         return true;
     }
 
+    // The link array the parser fills, and how far it has come: the prefaulting thread fills its
+    // pages from the end until it meets the parser.
+    void SetNodes(void* pNodes, std::size_t nBytes)
+    {
+        m_pNodes = static_cast<char*>(pNodes);
+        m_nNodeBytes = nBytes;
+        m_nNodeState.store(NodesGiven, std::memory_order_release);
+        m_nNodeState.notify_all();
+    }
+    void SetNodesUsed(std::size_t nBytes) { m_nNodesUsed.store(nBytes, std::memory_order_relaxed); }
+
+    // Ends the helper threads (the reader at its next chunk) and waits for them.
+    void StopHelpers()
+    {
+        if (!m_readThread.joinable() && !m_prefaultThread.joinable())
+            return;
+        m_bStop.store(true, std::memory_order_relaxed);
+        m_nNodeState.store(NodesNone, std::memory_order_release);
+        m_nNodeState.notify_all();
+        if (m_readThread.joinable())
+            m_readThread.join();
+        if (m_prefaultThread.joinable())
+            m_prefaultThread.join();
+    }
+
 private:
+    // Set in m_nRead once the reading thread is done; the rest is the bytes it read.
+    static constexpr std::uint64_t ReadDone = std::uint64_t{1} << 63;
+    // The prefaulting thread's steps: large enough to cost little in calls, small enough to stop
+    // soon after meeting the reader.
+    static constexpr std::size_t PrefaultStep = std::size_t{2} << 20;
+    enum ENodeState : int
+    {
+        NodesUnknown,
+        NodesGiven,
+        NodesNone,
+    };
+
+    // At its offset, so that this thread can go on where a reading thread that could not be
+    // joined by a second one stopped.
+    bool ReadChunk(std::size_t nAt, std::size_t& nGot, int& nErrno)
+    {
+        for (;;) {
+            const ssize_t n = ::pread(m_nFile, m_pBuffer.get() + nAt, std::min(ChunkSize, m_nCapacity - nAt),
+                                      static_cast<off_t>(nAt));
+            if (n >= 0) {
+                nGot = static_cast<std::size_t>(n);
+                return true;
+            }
+            if (errno != EINTR) {
+                nErrno = errno;
+                return false;
+            }
+        }
+    }
+
+    void StartHelpers()
+    {
+        try {
+            m_readThread = std::thread([this] { ReadAll(); });
+            m_prefaultThread = std::thread([this] { Prefault(); });
+        } catch (const std::system_error&) {
+            // Without threads the file is read here, as a small one is.
+            StopHelpers();
+        }
+    }
+
+    // The reading thread.
+    void ReadAll()
+    {
+        std::size_t nDone = 0;
+        int nErrno = 0;
+        while (nDone < m_nCapacity && !m_bStop.load(std::memory_order_relaxed)) {
+            std::size_t nGot = 0;
+            if (!ReadChunk(nDone, nGot, nErrno) || nGot == 0)
+                break;
+            nDone += nGot;
+            m_nRead.store(nDone, std::memory_order_release);
+            m_nRead.notify_all();
+        }
+        m_nReadErrno = nErrno;
+        m_nRead.store(nDone | ReadDone, std::memory_order_release);
+        m_nRead.notify_all();
+    }
+
+    // The parser's side of Refill with a reading thread: waits for more bytes or the end.
+    bool Arrived()
+    {
+        std::uint64_t nRead = m_nRead.load(std::memory_order_acquire);
+        while ((nRead & ~ReadDone) == m_nAvailable && (nRead & ReadDone) == 0) {
+            m_nRead.wait(nRead, std::memory_order_acquire);
+            nRead = m_nRead.load(std::memory_order_acquire);
+        }
+        m_nAvailable = static_cast<std::size_t>(nRead & ~ReadDone);
+        if ((nRead & ReadDone) != 0 && m_nAvailable < m_nSize) {
+            if (m_nReadErrno != 0) {
+                m_strError = SystemErrorText(m_nReadErrno);
+                return false;
+            }
+            m_nSize = m_nAvailable; // shorter than it was a moment ago: judged as what it is now
+        }
+        return true;
+    }
+
+    // The prefaulting thread: the buffer's pages from its end down to where the reader is about
+    // to be, interleaved with the link array's from its end down to the parser. A kernel that
+    // does not know the request (before Linux 5.14) or refuses it ends the thread: the pages are
+    // then filled as they are used.
+    void Prefault()
+    {
+        char* const pBuffer = m_pBuffer.get();
+        char* pBufferLow = pBuffer;
+        char* pBufferHigh = pBuffer + m_nCapacity;
+        std::size_t nNodesHigh = 0; // an offset into the link array
+        bool bNodesKnown = false;
+        while (!m_bStop.load(std::memory_order_relaxed)) {
+            bool bLeft = false;
+            if (pBufferHigh > pBufferLow) {
+                const std::size_t nRead =
+                    static_cast<std::size_t>(m_nRead.load(std::memory_order_relaxed) & ~ReadDone);
+                const char* pFront = pBuffer + std::min(m_nCapacity, nRead + ChunkSize);
+                if (pBufferHigh - pFront <= static_cast<std::ptrdiff_t>(PrefaultStep)) {
+                    pBufferHigh = pBufferLow;
+                } else {
+                    pBufferHigh -= PrefaultStep;
+                    if (!Populate(pBufferHigh, PrefaultStep))
+                        return;
+                    bLeft = true;
+                }
+            }
+            if (!bNodesKnown) {
+                int nState = m_nNodeState.load(std::memory_order_acquire);
+                if (nState == NodesUnknown && !bLeft) {
+                    m_nNodeState.wait(NodesUnknown, std::memory_order_acquire);
+                    nState = m_nNodeState.load(std::memory_order_acquire);
+                }
+                if (nState == NodesNone)
+                    return;
+                if (nState == NodesGiven) {
+                    bNodesKnown = true;
+                    nNodesHigh = m_nNodeBytes;
+                }
+            }
+            if (bNodesKnown && nNodesHigh != 0) {
+                // The link array is about half the size of the file: half a step keeps pace.
+                constexpr std::size_t Step = PrefaultStep / 2;
+                const std::size_t nFront = m_nNodesUsed.load(std::memory_order_relaxed) + Step;
+                if (nNodesHigh <= nFront + Step) {
+                    nNodesHigh = 0;
+                } else {
+                    nNodesHigh -= Step;
+                    if (!Populate(m_pNodes + nNodesHigh, Step))
+                        return;
+                    bLeft = true;
+                }
+            }
+            if (!bLeft && bNodesKnown)
+                return;
+        }
+    }
+
+    // The whole pages within [p, p + nSize).
+    static bool Populate(char* p, std::size_t nSize)
+    {
+#ifdef Q_OS_LINUX
+        static const auto nPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const std::uintptr_t nBegin = (reinterpret_cast<std::uintptr_t>(p) + nPage - 1) & ~(nPage - 1);
+        const std::uintptr_t nEnd = (reinterpret_cast<std::uintptr_t>(p) + nSize) & ~(nPage - 1);
+        if (nEnd <= nBegin)
+            return true;
+        int nResult = 0;
+        do {
+            nResult = ::madvise(reinterpret_cast<void*>(nBegin), nEnd - nBegin, MADV_POPULATE_WRITE);
+        } while (nResult != 0 && (errno == EINTR || errno == EAGAIN));
+        return nResult == 0;
+#else
+        Q_UNUSED(p);
+        Q_UNUSED(nSize);
+        return false;
+#endif
+    }
+
     std::unique_ptr<char[]> m_pBuffer;
-    std::size_t m_nSize;
+    std::size_t m_nSize;               // what the parser judges: less than the buffer once the file was cut
+    const std::size_t m_nCapacity = 0; // the buffer's size, all the helpers know
     std::size_t m_nAvailable = 0;
-    QFile* m_pFile = nullptr;
+    int m_nFile = -1;
     QString m_strError;
+
+    std::thread m_readThread;
+    std::thread m_prefaultThread;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<std::uint64_t> m_nRead{0};
+    int m_nReadErrno = 0; // published by the ReadDone store
+    std::atomic<int> m_nNodeState{NodesUnknown};
+    char* m_pNodes = nullptr; // published by the NodesGiven store
+    std::size_t m_nNodeBytes = 0;
+    std::atomic<std::size_t> m_nNodesUsed{0};
 };
 
 // One pass over the records: each is read into its place in the block and checked against the
@@ -302,6 +523,7 @@ bool CHistoryParser::Run(CLinkTree& tree)
         return Fail(8, QStringLiteral("there is not enough memory for %1 links").arg(m_nRecords));
     pBlock->nCapacity = m_nRecords;
     m_pNodes = pBlock->pNodes;
+    m_source.SetNodes(m_pNodes, m_nRecords * sizeof(CLinkNode));
 
     bool bOk = true;
     for (std::size_t i = 0; bOk && i < m_nRecords; ++i) {
@@ -322,6 +544,8 @@ bool CHistoryParser::Run(CLinkTree& tree)
             }
         }
         bOk = bOk && Place(*pLink, i, tree);
+        if (i % 1024 == 0)
+            m_source.SetNodesUsed(i * sizeof(CLinkNode));
     }
     // Whatever is still open closes at the end of the file; the last root must end the roots.
     for (CLinkNode* pLink = bOk ? m_pNodes + m_nRecords - 1 : nullptr; bOk && pLink != nullptr;
@@ -332,6 +556,8 @@ bool CHistoryParser::Run(CLinkTree& tree)
                    QStringLiteral("%1 names %2 as its next link, but it is the last root")
                        .arg(LinkName(Index(m_pLastRoot)), LinkName(Index(m_pLastRoot->GetNext()))));
     }
+    // No helper may still be at the buffer or the link array when either is handed on or freed.
+    m_source.StopHelpers();
     if (!bOk) {
         for (std::size_t i = 0; i < pBlock->nLive; ++i)
             m_pNodes[i].~CLinkNode();
@@ -534,17 +760,27 @@ bool CHistoryReader::ReadFile(const QString& strPath, CLinkTree& tree)
     const int nFile = OpenRegularFile(strPath, strWhy);
     if (nFile < 0)
         return FailIo(QStringLiteral("Cannot open the history file %1: %2").arg(strPath, strWhy));
-    QFile file;
-    if (!file.open(nFile, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(nFile);
-        return FailIo(QStringLiteral("Cannot open the history file %1: %2").arg(strPath, file.errorString()));
+    struct SClose
+    {
+        int nFile;
+        ~SClose() { ::close(nFile); }
+    } closeFile{nFile};
+    struct stat info = {};
+    if (::fstat(nFile, &info) != 0) {
+        return FailIo(
+            QStringLiteral("Cannot open the history file %1: %2").arg(strPath, SystemErrorText(errno)));
     }
-    const auto nSize = static_cast<std::size_t>(std::max<qint64>(file.size(), 0));
+    const auto nSize = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
     std::unique_ptr<char[]> pBytes(new (std::nothrow) char[nSize > 0 ? nSize : 1]);
     if (pBytes == nullptr)
         return FailIo(QStringLiteral("Not enough memory to read the history file %1").arg(strPath));
-    CHistorySource source(std::move(pBytes), nSize, file);
-    if (Parse(source, tree))
+    // The source, and with it any thread still reading, ends before the file is closed.
+    bool bOk = false;
+    {
+        CHistorySource source(std::move(pBytes), nSize, nFile);
+        bOk = Parse(source, tree);
+    }
+    if (bOk)
         return true;
     if (m_nErrorOffset < 0)
         m_strError = QStringLiteral("Cannot read the history file %1: %2").arg(strPath, m_strError);

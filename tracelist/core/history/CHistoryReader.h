@@ -25,6 +25,10 @@ class CLinkTree;
 class CHistoryReader final
 {
 public:
+    // From this size on a file is read by a thread of its own while it is parsed, and a second
+    // thread has the kernel fill the memory it goes into ahead of use.
+    static constexpr std::size_t ThreadedReadSize = std::size_t{8} << 20;
+
     CHistoryReader() = default;
 
     bool ReadFile(const QString& strPath, CLinkTree& tree);

@@ -44,6 +44,7 @@ private:
     bool Replace(const QString& strPath, const std::function<bool(QSaveFile&)>& write);
 
     std::unique_ptr<char[]> m_pBuffer;
+    std::unique_ptr<char[]> m_pSpares[2]; // for writing from a second thread
     QString m_strError;
     QString m_strReason;
 };
