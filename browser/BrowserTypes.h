@@ -130,6 +130,8 @@ struct CScrollMetrics
     int m_nScrollTop = 0;
     int m_nScrollLeft = 0;
     int m_nScrollHeight = 0;
+    // The width the page lays its lines out in (without a scroll bar); 0 when not known.
+    int m_nClientWidth = 0;
 
     friend bool operator==(const CScrollMetrics&, const CScrollMetrics&) = default;
 };

@@ -45,10 +45,13 @@ bool Pixels(const QJsonValue& value, int& nPixels, bool bSigned = false)
 bool ReadMetrics(const QJsonObject& object, CScrollMetrics& metrics)
 {
     // scrollLeft is negative in a right-to-left document.
+    // The width is optional; when given it must be sane like the rest.
+    const QJsonValue width = object.value(QStringLiteral("w"));
     return Pixels(object.value(QStringLiteral("h")), metrics.m_nClientHeight) &&
            Pixels(object.value(QStringLiteral("t")), metrics.m_nScrollTop) &&
            Pixels(object.value(QStringLiteral("l")), metrics.m_nScrollLeft, true) &&
-           Pixels(object.value(QStringLiteral("H")), metrics.m_nScrollHeight);
+           Pixels(object.value(QStringLiteral("H")), metrics.m_nScrollHeight) &&
+           (width.isUndefined() || Pixels(width, metrics.m_nClientWidth));
 }
 
 bool IsWebUrl(const QString& strUrl)

@@ -2,8 +2,8 @@
 // its own (worldName), where the page's scripts can neither reach the binding nor replace the
 // functions used here, and where only events the browser dispatched for the user (isTrusted)
 // are acted on. It reports through the binding, as JSON:
-//   {k: "m" | "s", i, h, t, l, H, o}  the document's metrics (clientHeight, scrollTop,
-//                                     scrollLeft, scrollHeight) after a load or resize ("m")
+//   {k: "m" | "s", i, h, t, l, H, w, o}  the document's metrics (clientHeight, scrollTop,
+//                                     scrollLeft, scrollHeight, clientWidth) after a load or resize ("m")
 //                                     or a scroll ("s", at most once per display frame; o: the
 //                                     layer's own scroll landed there)
 //   {k: "a", i, u, t, f, n, m, b, c, x}  a link (f false) or form (f true) activated with Ctrl or
@@ -38,7 +38,8 @@
   const metrics = () => {
     const element = document.scrollingElement || document.documentElement;
     if (!element) return null;
-    return {h: element.clientHeight, t: element.scrollTop, l: element.scrollLeft, H: element.scrollHeight};
+    return {h: element.clientHeight, t: element.scrollTop, l: element.scrollLeft, H: element.scrollHeight,
+            w: element.clientWidth};
   };
   let last = null;     // as last reported
   let own = null;      // where the layer's own scroll put the document, until that is reported
@@ -73,7 +74,8 @@
     if (wasScroll) own = null;
     if (!moved && !resized) return;
     last = now;
-    const message = {k: wasScroll && moved ? 's' : 'm', i: frameIndex(), h: now.h, t: now.t, l: now.l, H: now.H};
+    const message = {k: wasScroll && moved ? 's' : 'm', i: frameIndex(), h: now.h, t: now.t, l: now.l, H: now.H,
+                     w: now.w};
     if (message.k === 's') message.o = mine;
     send(message);
   };
@@ -108,7 +110,7 @@
     const after = metrics();
     const moved = after.t !== before.t || after.l !== before.l;
     if (moved) own = {t: after.t, l: after.l};
-    return {moved, h: after.h, t: after.t, l: after.l, H: after.H};
+    return {moved, h: after.h, t: after.t, l: after.l, H: after.H, w: after.w};
   }});
 
   // --- Ctrl-click and Ctrl-submit ---

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Twinora::Spreadpane {
@@ -141,6 +142,10 @@ public:
     quint64 m_nNavigation = 0;
     // Whether the window is served from the master's record.
     bool m_bServed = false;
+    // How much wider than the master this window must be outside for its page to be as wide as
+    // the master's (another frame); learnt once both pages have told their width at equal
+    // outer widths.
+    std::optional<int> m_nWidthAllowance;
 
 private:
     Browser::CWindowRef m_pBrowser;

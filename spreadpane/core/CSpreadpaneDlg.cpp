@@ -253,16 +253,27 @@ void CSpreadpaneDlg::CheckPlacement()
         PlaceWindows(true);
         return;
     }
-    // Every window as wide as the master, so that the page breaks its lines the same in all.
+    // Every page as wide as the master's, so that it breaks its lines the same in all. The master
+    // is framed by the browser and the followers by the window manager: once a follower and the
+    // master, equally wide outside, have told how wide their pages are, the follower is made
+    // wider by the difference (learnt once, so that a report late for a resize misleads nothing);
+    // until then, as wide as the master outside.
     const int nWidth = pMaster->Bounds().width();
+    const int nMasterPage = pMaster->Metrics(Browser::CFrame::kTopDocument).m_nClientWidth;
     for (const auto& pInfo : m_browsers) {
         const CWindowRef& pWindow = pInfo->Browser();
-        if (pWindow && pWindow != pMaster && pWindow->Bounds().width() != nWidth) {
+        if (!pWindow || pWindow == pMaster)
+            continue;
+        const int nPage = pWindow->Metrics(Browser::CFrame::kTopDocument).m_nClientWidth;
+        if (!pInfo->m_nWidthAllowance && nMasterPage > 0 && nPage > 0 && pWindow->Bounds().width() == nWidth)
+            pInfo->m_nWidthAllowance = nMasterPage - nPage;
+        const int nWanted = nWidth + pInfo->m_nWidthAllowance.value_or(0);
+        if (pWindow->Bounds().width() != nWanted) {
             ++m_nPlacementChecks;
-            qCDebug(lcSpreadpane, "Browser %d is %d wide, the master %d: made as wide", pInfo->m_nIndex,
-                    pWindow->Bounds().width(), nWidth);
+            qCDebug(lcSpreadpane, "Browser %d is %d wide, the master %d: made %d wide", pInfo->m_nIndex,
+                    pWindow->Bounds().width(), nWidth, nWanted);
             QRect bounds = pWindow->Bounds();
-            bounds.setWidth(nWidth);
+            bounds.setWidth(nWanted);
             pWindow->SetBounds(bounds);
         }
     }
@@ -498,7 +509,11 @@ void CSpreadpaneDlg::TryMeasure()
 
 void CSpreadpaneDlg::OnMetricsChanged(CBInfo& /*info*/, int nFrame)
 {
-    if (m_bMeasurePending && nFrame == CFrame::kTopDocument && AllDocumentsComplete())
+    if (nFrame != CFrame::kTopDocument)
+        return;
+    // A page's width is known: the windows' widths are checked by their pages'.
+    CheckPlacement();
+    if (m_bMeasurePending && AllDocumentsComplete())
         TryMeasure();
 }
 

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void cleanup();
     void startUp();
     void secondStartShowsTheWindows();
+    void followerPagesAsWideAsTheMaster();
     void settingsClamped();
     void servedCycle();
     void unservedCycle();
@@ -197,6 +198,39 @@ void TestSpreadpaneDlg::startUp()
              QStringList{QStringLiteral("ScrollTo -1 0,1140")});
     QCOMPARE(m_pDlg->BrowserInfo(2)->GetPosition(kPosOffset), 1200);
     QCOMPARE(m_pDlg->BrowserInfo(1)->GetPosition(kPosRemaining), 1200);
+    End();
+}
+
+// A follower framed more widely than the master shows a wider page at the same outer width: it
+// is made narrower by the difference, once, and stays so whatever its page reports later.
+void TestSpreadpaneDlg::followerPagesAsWideAsTheMaster()
+{
+    Start(TestSettings());
+    // Where the browser put them, as it says.
+    for (int i = 0; i < 3; ++i)
+        m_windows[i]->SetBounds(m_pHost->CreateRequests().at(i).m_bounds);
+    const QRect slot = m_windows[1]->Bounds();
+    QVERIFY(!slot.isEmpty());
+    ClearCommands();
+    CScrollMetrics master = m_windows[0]->Metrics(CFrame::kTopDocument);
+    master.m_nClientWidth = slot.width() - 20;
+    m_windows[0]->SetMetrics(CFrame::kTopDocument, master);
+    CScrollMetrics follower = m_windows[1]->Metrics(CFrame::kTopDocument);
+    follower.m_nClientWidth = slot.width() - 14;
+    m_windows[1]->SetMetrics(CFrame::kTopDocument, follower);
+    const QString strNarrower = QStringLiteral("SetBounds %1,%2 %3x%4")
+                                    .arg(slot.x())
+                                    .arg(slot.y())
+                                    .arg(slot.width() - 6)
+                                    .arg(slot.height());
+    QCOMPARE(Matching(m_windows[1], QStringLiteral("SetBounds")), QStringList{strNarrower});
+    // Its page now as wide as the master's; a report late for the resize changes nothing.
+    follower.m_nClientWidth = slot.width() - 20;
+    m_windows[1]->SetMetrics(CFrame::kTopDocument, follower);
+    follower.m_nClientWidth = slot.width() - 14;
+    m_windows[1]->SetMetrics(CFrame::kTopDocument, follower);
+    QCOMPARE(Matching(m_windows[1], QStringLiteral("SetBounds")).size(), 1);
+    QVERIFY(Matching(m_windows[2], QStringLiteral("SetBounds")).isEmpty());
     End();
 }
 

@@ -5,6 +5,7 @@
 
 #include "browser/IBrowserWindow.h"
 #include "browser/cdp/CCdpBrowserHost.h"
+#include "browser/cdp/CCdpBrowserWindow.h"
 #include "browser/cdp/CLocalSocketTransport.h"
 #include "tests/support/CFixtureServer.h"
 #include "tests/support/TestMain.h"
@@ -153,7 +154,9 @@ private Q_SLOTS:
             desktopWindows.append(nWindow);
         }
         for (int i = 0; i < 3; ++i) {
-            QTRY_COMPARE_WITH_TIMEOUT(XOuterRect(desktopWindows[i]), expected[i], kTimeoutMs);
+            // A follower is framed by the window manager: a few pixels narrower outside, so that
+            // its page is as wide as the master's (checked below).
+            QTRY_VERIFY_WITH_TIMEOUT(InSlot(XOuterRect(desktopWindows[i]), expected[i], i == 0), kTimeoutMs);
             // The master is a browser window with its bars, the followers pop-ups without them.
             QCOMPARE(
                 RunTool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(desktopWindows[i]),
@@ -177,6 +180,27 @@ private Q_SLOTS:
             return true;
         };
         QTRY_VERIFY_WITH_TIMEOUT(chained(), kTimeoutMs);
+        // The same line breaks in every window: the viewports are as wide as the master's.
+        const auto viewportWidth = [&](const CWindowRef& pWindow) {
+            int nWidth = -1;
+            m_pHost->Connection().Send(
+                QStringLiteral("Runtime.evaluate"),
+                {{QStringLiteral("expression"), QStringLiteral("document.documentElement.clientWidth")},
+                 {QStringLiteral("returnByValue"), true}},
+                std::static_pointer_cast<CCdpBrowserWindow>(pWindow)->SessionId(),
+                [&](const CCdpReply& reply) {
+                    nWidth = reply.m_result.value(QStringLiteral("result"))
+                                 .toObject()
+                                 .value(QStringLiteral("value"))
+                                 .toInt();
+                });
+            [[maybe_unused]] const bool bAnswered = QTest::qWaitFor([&] { return nWidth >= 0; }, kTimeoutMs);
+            return nWidth;
+        };
+        const int nMasterWidth = viewportWidth(windows[0]);
+        QVERIFY(nMasterWidth > 0);
+        for (int k = 1; k < 3; ++k)
+            QCOMPARE(viewportWidth(windows[k]), nMasterWidth);
         Screenshot(QStringLiteral("spreadpane-placed.png"));
 
         // The user turns the wheel over window 2: the others follow it.

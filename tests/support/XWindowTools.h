@@ -24,4 +24,14 @@ QList<int> XFrameExtents(quintptr nWindow);
 // The window's _NET_WM_STATE atoms, e.g. "_NET_WM_STATE_MAXIMIZED_VERT".
 QStringList XWindowStates(quintptr nWindow);
 
+// Whether a window fills its slot: exactly, or (bNarrower) at the slot's corner and height and up
+// to 32 px narrower, as a window whose frame is wider than another's, sized by its page's width.
+inline bool InSlot(const QRect& window, const QRect& slot, bool bExact)
+{
+    if (bExact)
+        return window == slot;
+    return window.topLeft() == slot.topLeft() && window.height() == slot.height() &&
+           window.width() <= slot.width() && window.width() > slot.width() - 32;
+}
+
 } // namespace Twinora::Test
