@@ -35,16 +35,6 @@ constexpr int kTimeoutMs = 10000;
 constexpr int kCaptionTimeoutMs = 40000;
 const QString kCaption = QStringLiteral("Spreadpane 1 - %s");
 
-// The rectangle of the window with the window manager's frame, as the browser's bounds count it.
-QRect XOuterRect(quint32 nWindow)
-{
-    const QRect client = XClientArea(nWindow);
-    const QList<int> extents = XFrameExtents(nWindow);
-    if (client.isNull() || extents.size() != 4)
-        return client;
-    return client.adjusted(-extents[0], -extents[2], extents[1], extents[3]);
-}
-
 QString XProperty(quint32 nWindow, const char* szName)
 {
     return RunTool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(nWindow),

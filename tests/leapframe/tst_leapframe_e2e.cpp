@@ -41,14 +41,6 @@ namespace {
 
 constexpr int kTimeoutMs = 20000;
 
-void Screenshot(const QString& strName)
-{
-    const QString strFolder = qEnvironmentVariable("TWINORA_DESKTOP_ARTIFACTS");
-    if (!strFolder.isEmpty())
-        QProcess::execute(QStringLiteral("import"),
-                          {QStringLiteral("-window"), QStringLiteral("root"), strFolder + u'/' + strName});
-}
-
 QString Tool(const QStringList& arguments)
 {
     return RunTool(QStringLiteral("xdotool"), arguments).trimmed();
@@ -117,7 +109,7 @@ private:
             },
             30000);
         if (!bCaptioned) {
-            Screenshot(QStringLiteral("leapframe-pair-missing.png"));
+            SaveDesktopScreenshot(QStringLiteral("leapframe-pair-missing.png"));
             qWarning("The pair is not on the desktop: %s",
                      qPrintable(Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                       QStringLiteral("--name"), QStringLiteral("Documents")})));
@@ -283,7 +275,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(pRight->Bounds(), right, kTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(Title(pLeft), QStringLiteral("Leapframe - Documents"), kTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(Title(pRight), QStringLiteral("Leapframe - Documents"), kTimeoutMs);
-        Screenshot(QStringLiteral("leapframe-pair.png"));
+        SaveDesktopScreenshot(QStringLiteral("leapframe-pair.png"));
 
         // A top link in the left window opens in the right one.
         const QString strLeftPage = pLeft->LocationUrl();
@@ -292,7 +284,7 @@ private Q_SLOTS:
                                   m_server.Url(QStringLiteral("b.html?from=top")).toString(), kTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(Title(pRight), QStringLiteral("Leapframe - Page B"), kTimeoutMs);
         QCOMPARE(pLeft->LocationUrl(), strLeftPage);
-        Screenshot(QStringLiteral("leapframe-top-link.png"));
+        SaveDesktopScreenshot(QStringLiteral("leapframe-top-link.png"));
 
         // A posted form in the left window: posted from the right one.
         m_server.ClearRequests();
@@ -303,7 +295,7 @@ private Q_SLOTS:
         QCOMPARE(m_server.RequestsTo(QStringLiteral("/echo")).first().m_strMethod, QStringLiteral("POST"));
         QVERIFY(m_server.RequestsTo(QStringLiteral("/echo")).first().m_body.contains("go=yes"));
         QCOMPARE(pLeft->LocationUrl(), strLeftPage);
-        Screenshot(QStringLiteral("leapframe-form.png"));
+        SaveDesktopScreenshot(QStringLiteral("leapframe-form.png"));
 
         // The same-origin frame's link without a target stays in its frame.
         CtrlClick(pLeft, QPoint(110, 25));
@@ -318,7 +310,7 @@ private Q_SLOTS:
             m_server.Origin(CFixtureServer::EHost::Localhost) + QStringLiteral("/c.html?from=frame");
         QTRY_COMPARE_WITH_TIMEOUT(pRight->LocationUrl(), strOther, kTimeoutMs);
         QCOMPARE(pLeft->LocationUrl(), strLeftPage);
-        Screenshot(QStringLiteral("leapframe-frame-link.png"));
+        SaveDesktopScreenshot(QStringLiteral("leapframe-frame-link.png"));
 
         // OK (here a SIGTERM) ends Leapframe and closes no window.
         ::kill(static_cast<pid_t>(m_leapframe.processId()), SIGTERM);
@@ -364,7 +356,7 @@ private Q_SLOTS:
         if (!strQuestionKey.isEmpty()) {
             const QString strDialog = LeapframeDialog();
             QVERIFY(!strDialog.isEmpty());
-            Screenshot(QStringLiteral("question-") + strTag);
+            SaveDesktopScreenshot(QStringLiteral("question-") + strTag);
             Tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), strDialog});
             Tool({QStringLiteral("key"), strQuestionKey});
             QTRY_VERIFY_WITH_TIMEOUT(Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
@@ -375,7 +367,7 @@ private Q_SLOTS:
         if (bNotice) {
             const QString strDialog = LeapframeDialog();
             QVERIFY(!strDialog.isEmpty());
-            Screenshot(QStringLiteral("notice-") + strTag);
+            SaveDesktopScreenshot(QStringLiteral("notice-") + strTag);
             Tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), strDialog});
             Tool({QStringLiteral("key"), QStringLiteral("Return")});
         }
@@ -385,7 +377,7 @@ private Q_SLOTS:
             QVERIFY(pair[1]->IsOpen());
             // An ordinary browser window again.
             QTRY_VERIFY_WITH_TIMEOUT(!Title(pair[1]).startsWith(QStringLiteral("Leapframe - ")), kTimeoutMs);
-            Screenshot(strTag);
+            SaveDesktopScreenshot(strTag);
             pair[1]->Quit();
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!pair[1]->IsOpen(), kTimeoutMs);

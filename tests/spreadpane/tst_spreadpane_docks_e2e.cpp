@@ -27,23 +27,6 @@ namespace {
 
 constexpr int kTimeoutMs = 30000;
 
-void Screenshot(const QString& strName)
-{
-    const QString strFolder = qEnvironmentVariable("TWINORA_DESKTOP_ARTIFACTS");
-    if (!strFolder.isEmpty())
-        QProcess::execute(QStringLiteral("import"),
-                          {QStringLiteral("-window"), QStringLiteral("root"), strFolder + u'/' + strName});
-}
-
-QRect XOuterRect(quint32 nWindow)
-{
-    const QRect client = XClientArea(nWindow);
-    const QList<int> extents = XFrameExtents(nWindow);
-    if (client.isNull() || extents.size() != 4)
-        return client;
-    return client.adjusted(-extents[0], -extents[2], extents[1], extents[3]);
-}
-
 quint32 FindByTitle(const QString& strPattern)
 {
     return RunTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
@@ -171,7 +154,7 @@ private Q_SLOTS:
         }
         for (int i = 0; i < 5; ++i)
             QTRY_VERIFY_WITH_TIMEOUT(InSlot(XOuterRect(windows[i]), expected[i], i == 0), kTimeoutMs);
-        Screenshot(QStringLiteral("spreadpane-five.png"));
+        SaveDesktopScreenshot(QStringLiteral("spreadpane-five.png"));
 
         // Fixed in size: a resize from outside is refused.
         const QRect placed = XOuterRect(windows[2]);
@@ -215,7 +198,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(InSlot(XOuterRect(windows[i]), expected[i].translated(0, 30), i == 0),
                                      kTimeoutMs);
         QCOMPARE(XOuterRect(windows[0]), expected[0]);
-        Screenshot(QStringLiteral("spreadpane-dock-moved.png"));
+        SaveDesktopScreenshot(QStringLiteral("spreadpane-dock-moved.png"));
 
         // Follower 2 closed: the prompt, in French, centred on the first display's work area.
         pages[1]->Quit();
@@ -232,7 +215,7 @@ private Q_SLOTS:
                                                  .arg(XOuterRect(nPrompt).center().y())),
                                   5000);
         QTest::qWait(300);
-        Screenshot(QStringLiteral("spreadpane-close-prompt-fr.png"));
+        SaveDesktopScreenshot(QStringLiteral("spreadpane-close-prompt-fr.png"));
         // Close One (the second button) keeps the other four.
         Keys({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(nPrompt)});
         Keys({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Tab")});
@@ -246,7 +229,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((nPrompt = FindByTitle(QStringLiteral("^Quenrow Spreadpane$"))) != 0,
                                  kTimeoutMs);
         QTest::qWait(300);
-        Screenshot(QStringLiteral("spreadpane-exit-notice-fr.png"));
+        SaveDesktopScreenshot(QStringLiteral("spreadpane-exit-notice-fr.png"));
         Keys({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(nPrompt)});
         Keys({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")});
         // It may have ended while the keys were sent.

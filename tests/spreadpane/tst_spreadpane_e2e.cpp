@@ -26,24 +26,6 @@ namespace {
 constexpr int kTimeoutMs = 30000;
 constexpr int kOverlap = 30;
 
-void Screenshot(const QString& strName)
-{
-    const QString strFolder = qEnvironmentVariable("TWINORA_DESKTOP_ARTIFACTS");
-    if (!strFolder.isEmpty())
-        QProcess::execute(QStringLiteral("import"),
-                          {QStringLiteral("-window"), QStringLiteral("root"), strFolder + u'/' + strName});
-}
-
-// The rectangle of the window with the window manager's frame, as the browser's bounds count it.
-QRect XOuterRect(quint32 nWindow)
-{
-    const QRect client = XClientArea(nWindow);
-    const QList<int> extents = XFrameExtents(nWindow);
-    if (client.isNull() || extents.size() != 4)
-        return client;
-    return client.adjusted(-extents[0], -extents[2], extents[1], extents[3]);
-}
-
 // The desktop's window whose title begins so, 0 when there is none.
 quint32 FindByTitle(const QString& strStart)
 {
@@ -201,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(nMasterWidth > 0);
         for (int k = 1; k < 3; ++k)
             QCOMPARE(viewportWidth(windows[k]), nMasterWidth);
-        Screenshot(QStringLiteral("spreadpane-placed.png"));
+        SaveDesktopScreenshot(QStringLiteral("spreadpane-placed.png"));
 
         // The user turns the wheel over window 2: the others follow it.
         const int nBefore = windows[1]->Metrics(CFrame::kTopDocument).m_nScrollTop;
@@ -214,7 +196,7 @@ private Q_SLOTS:
                                  kTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(chained(), kTimeoutMs);
         QVERIFY(windows[0]->Metrics(CFrame::kTopDocument).m_nScrollTop > 0);
-        Screenshot(QStringLiteral("spreadpane-scrolled.png"));
+        SaveDesktopScreenshot(QStringLiteral("spreadpane-scrolled.png"));
 
         // A link clicked in follower 3: every window shows Page B, and the server saw it once.
         m_server.ClearRequests();
@@ -227,7 +209,7 @@ private Q_SLOTS:
                                       QStringLiteral("Spreadpane %1 - Page B").arg(i + 1), kTimeoutMs);
         QTest::qWait(500);
         QCOMPARE(m_server.RequestsTo(QStringLiteral("/b.html")).size(), 1);
-        Screenshot(QStringLiteral("spreadpane-followed.png"));
+        SaveDesktopScreenshot(QStringLiteral("spreadpane-followed.png"));
 
         // A second start shows the running copy's windows, the master in front, and ends.
         const auto activeWindow = [] {

@@ -66,4 +66,21 @@ QStringList XWindowStates(quintptr nWindow)
     return states;
 }
 
+QRect XOuterRect(quintptr nWindow)
+{
+    const QRect client = XClientArea(nWindow);
+    const QList<int> extents = XFrameExtents(nWindow);
+    if (client.isNull() || extents.size() != 4)
+        return client;
+    return client.adjusted(-extents[0], -extents[2], extents[1], extents[3]);
+}
+
+void SaveDesktopScreenshot(const QString& strName)
+{
+    const QString strFolder = qEnvironmentVariable("TWINORA_DESKTOP_ARTIFACTS");
+    if (!strFolder.isEmpty())
+        QProcess::execute(QStringLiteral("import"),
+                          {QStringLiteral("-window"), QStringLiteral("root"), strFolder + u'/' + strName});
+}
+
 } // namespace Twinora::Test

@@ -24,8 +24,15 @@ QList<int> XFrameExtents(quintptr nWindow);
 // The window's _NET_WM_STATE atoms, e.g. "_NET_WM_STATE_MAXIMIZED_VERT".
 QStringList XWindowStates(quintptr nWindow);
 
-// Whether a window fills its slot: exactly, or (bNarrower) at the slot's corner and height and up
-// to 32 px narrower, as a window whose frame is wider than another's, sized by its page's width.
+// The rectangle of the window with the window manager's frame, as the browser's bounds count it.
+QRect XOuterRect(quintptr nWindow);
+
+// A picture of the whole desktop, kept as strName in the folder TWINORA_DESKTOP_ARTIFACTS names
+// (tests/desktop/twinora-desktop sets it); nothing without that folder.
+void SaveDesktopScreenshot(const QString& strName);
+
+// Whether a window fills its slot: exactly (bExact), or at the slot's corner and height and up to
+// 32 px narrower, as a window whose frame is wider than another's, sized by its page's width.
 inline bool InSlot(const QRect& window, const QRect& slot, bool bExact)
 {
     if (bExact)

@@ -46,14 +46,6 @@ QStringList Outline(const CLinkTree& tree)
     return lines;
 }
 
-void Screenshot(const QString& strName)
-{
-    const QString strFolder = qEnvironmentVariable("TWINORA_DESKTOP_ARTIFACTS");
-    if (!strFolder.isEmpty())
-        QProcess::execute(QStringLiteral("import"),
-                          {QStringLiteral("-window"), QStringLiteral("root"), strFolder + u'/' + strName});
-}
-
 } // namespace
 
 class CTracelistEndToEndTest : public QObject
@@ -130,7 +122,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(pWindow->LocationUrl() == strUrl && !pWindow->IsBusy(), 20000);
         }
         QTest::qWait(500);
-        Screenshot(QStringLiteral("tracelist-browsing.png"));
+        SaveDesktopScreenshot(QStringLiteral("tracelist-browsing.png"));
         CloseTracelist();
 
         // The pages left are the chain of the window's root, and the page still shown at closing
@@ -147,7 +139,7 @@ private Q_SLOTS:
         // Started again, it shows the same forest from its file, and goes on recording.
         StartTracelist();
         QTest::qWait(1500);
-        Screenshot(QStringLiteral("tracelist-restarted.png"));
+        SaveDesktopScreenshot(QStringLiteral("tracelist-restarted.png"));
 
         // At the keyboard: search for the last page and press Enter on it in the tree: the chain
         // A, B, C opened, and C again as the root the window still showing it got when Tracelist
@@ -168,12 +160,12 @@ private Q_SLOTS:
         keys({QStringLiteral("windowactivate"), QStringLiteral("--sync"), strTracelistWindow});
         keys({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+f")});
         keys({QStringLiteral("type"), QStringLiteral("c.html")});
-        Screenshot(QStringLiteral("tracelist-search.png"));
+        SaveDesktopScreenshot(QStringLiteral("tracelist-search.png"));
         keys({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Home"), QStringLiteral("Down"),
               QStringLiteral("Down"), QStringLiteral("Return")});
         // The window may have been reported while the keys were typed.
         const bool bOpened = !opened.isEmpty() || opened.wait(20000);
-        Screenshot(QStringLiteral("tracelist-open-location.png"));
+        SaveDesktopScreenshot(QStringLiteral("tracelist-open-location.png"));
         QVERIFY(bOpened);
         const CWindowRef pOpened = opened.first().first().value<CWindowRef>();
         QTRY_COMPARE_WITH_TIMEOUT(pOpened->LocationUrl(), m_server.Url(QStringLiteral("c.html")).toString(),
@@ -192,7 +184,7 @@ private Q_SLOTS:
         keys({QStringLiteral("windowactivate"), QStringLiteral("--sync"), strTracelistWindow});
         keys({QStringLiteral("key"), QStringLiteral("Menu")});
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(), nWindows + 1, 5000);
-        Screenshot(QStringLiteral("tracelist-context-menu.png"));
+        SaveDesktopScreenshot(QStringLiteral("tracelist-context-menu.png"));
         keys({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(), nWindows, 5000);
         QVERIFY(pWindow->Navigate({m_server.Url(QStringLiteral("index.html")).toString(), 0, {}, {}, {}}));
